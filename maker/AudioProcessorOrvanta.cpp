@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace juce
 {
@@ -155,12 +156,17 @@ void AudioProcessorOrvanta::setCurrentProgram (int index)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <settings " + presets[(size_t) index].settings + " />";
 
     // Factory presets are expected to be well formed; one that is not applies nothing.
-    const auto element = parseXML (text);
+    const auto element = SettingsDocument::ParseText (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
-    if (element == nullptr)
+    if (! element.has_value())
         return;
 
-    copyXmlToBinary (*element, presetScratch);
+    XmlElement copy (element->tagName);
+
+    for (const auto& attribute : element->attributes)
+        copy.setAttribute (attribute.name, attribute.value);
+
+    copyXmlToBinary (copy, presetScratch);
     setStateInformation (presetScratch.getData(), (int) presetScratch.getSize());
 }
 
@@ -208,7 +214,7 @@ void AudioProcessorOrvanta::getStateInformation (MemoryBlock& destData)
     }
 
     for (const auto& [key, value] : settingsMap)
-        element.setAttribute (key, value);
+        element.setAttribute (key, SettingsDocument::XmlCharactersOnly (value));
 
     copyXmlToBinary (element, destData);
 }
@@ -217,31 +223,30 @@ void AudioProcessorOrvanta::setStateInformation (const void* data, int sizeInByt
 {
     const auto element = SettingsDocument::Parse (data, sizeInBytes);
 
-    if (element != nullptr && element->getTagName().equalsIgnoreCase ("settings"))
+    if (element.has_value() && element->tagName.equalsIgnoreCase ("settings"))
     {
+        // A well-formed document names each attribute once, so a map finds them in log time.
+        std::map<String, String> attributes;
+
+        for (const auto& attribute : element->attributes)
+            attributes.emplace (attribute.name, attribute.value);
+
         for (auto* parameter : getParameters())
         {
             if (auto* withId = dynamic_cast<AudioProcessorParameterWithID*> (parameter))
             {
+                const auto found = attributes.find (withId->paramID);
                 // Text that does not begin with a number reads as 0; NaN becomes 0 too.
                 const auto value =
-                    element->hasAttribute (withId->paramID)
-                        ? (float) element->getStringAttribute (withId->paramID).getDoubleValue()
-                        : withId->getValue();
+                    found != attributes.end() ? (float) found->second.getDoubleValue() : withId->getValue();
                 withId->setValue (std::isnan (value) ? 0.0f : jlimit (0.0f, 1.0f, value));
             }
         }
 
-        settingsMap.clear();
+        for (auto it = attributes.begin(); it != attributes.end();)
+            it = it->first.isEmpty() || it->second.isEmpty() ? attributes.erase (it) : std::next (it);
 
-        for (int i = 0; i < element->getNumAttributes(); ++i)
-        {
-            const auto& name = element->getAttributeName (i);
-            const auto& value = element->getAttributeValue (i);
-
-            if (name.isNotEmpty() && value.isNotEmpty())
-                settingsMap[name] = value;
-        }
+        settingsMap = std::move (attributes);
     }
 
     preCalculatePending.store (true, std::memory_order_relaxed);

@@ -1,7 +1,10 @@
 #include "SettingsDocument.h"
 
-#include <cstring>
+#include <expat.h>
+
 #include <ctime>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,22 +18,66 @@ namespace
 // The magic number JUCE's copyXmlToBinary writes ahead of the text.
 constexpr juce::uint32 magicXmlNumber = 0x21324356;
 
-bool StartsWith (const char* text, size_t length, size_t at, const char* prefix)
+/** Collects the root element from expat's callbacks and refuses what no settings document holds. */
+class RootCollector
 {
-    const size_t n = std::strlen (prefix);
-    return at + n <= length && std::memcmp (text + at, prefix, n) == 0;
-}
+public:
+    explicit RootCollector (XML_Parser p)
+        : parser (p)
+    {
+        XML_SetUserData (parser, this);
+        XML_SetElementHandler (parser, StartElement, EndElement);
+        XML_SetStartDoctypeDeclHandler (parser, StartDoctype);
+    }
 
-// Index just past the terminator, or the length when there is none.
-size_t SkipPast (const char* text, size_t length, size_t from, const char* terminator)
+    SettingsDocument::Element root;
+
+private:
+    static void XMLCALL StartElement (void* user, const XML_Char* name, const XML_Char** attributes)
+    {
+        auto& self = *static_cast<RootCollector*> (user);
+
+        if (++self.depth > SettingsDocument::maxNesting)
+        {
+            XML_StopParser (self.parser, XML_FALSE);
+            return;
+        }
+
+        if (self.depth > 1)
+            return;
+
+        // Expat hands over valid UTF-8 only, with entities and character references decoded.
+        self.root.tagName = juce::String::fromUTF8 (name);
+
+        for (int i = 0; attributes[i] != nullptr; i += 2)
+            self.root.attributes.push_back (
+                { juce::String::fromUTF8 (attributes[i]), juce::String::fromUTF8 (attributes[i + 1]) });
+    }
+
+    static void XMLCALL EndElement (void* user, const XML_Char*)
+    {
+        --static_cast<RootCollector*> (user)->depth;
+    }
+
+    // A settings document never has a document type declaration. Refusing every one shuts out
+    // entity expansion (billion laughs), external entities and attribute defaults in one place.
+    static void XMLCALL StartDoctype (void* user, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        XML_StopParser (static_cast<RootCollector*> (user)->parser, XML_FALSE);
+    }
+
+    XML_Parser parser;
+    int depth = 0;
+};
+
+struct ParserDeleter
 {
-    const size_t n = std::strlen (terminator);
+    void operator() (XML_Parser parser) const { XML_ParserFree (parser); }
+};
 
-    for (size_t i = from; i + n <= length; ++i)
-        if (std::memcmp (text + i, terminator, n) == 0)
-            return i + n;
-
-    return length;
+bool IsXmlCharacter (juce::juce_wchar c)
+{
+    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c != 0xfffe && c != 0xffff);
 }
 } // namespace
 
@@ -84,90 +131,56 @@ std::string SettingsDocument::ValidUtf8 (const char* bytes, size_t length)
     return out;
 }
 
-int SettingsDocument::NestingDepth (const char* text, size_t length)
-{
-    int depth = 0;
-    int deepest = 0;
-    size_t i = 0;
-
-    while (i < length)
-    {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-
-        if (StartsWith (text, length, i, "<!--"))
-        {
-            i = SkipPast (text, length, i + 4, "-->");
-            continue;
-        }
-
-        if (StartsWith (text, length, i, "<![CDATA["))
-        {
-            i = SkipPast (text, length, i + 9, "]]>");
-            continue;
-        }
-
-        if (StartsWith (text, length, i, "<?"))
-        {
-            i = SkipPast (text, length, i + 2, "?>");
-            continue;
-        }
-
-        // A tag: find its end outside quoted attribute values.
-        const bool closing = i + 1 < length && text[i + 1] == '/';
-        const bool declaration = i + 1 < length && text[i + 1] == '!';
-        char quote = 0;
-        size_t j = i + 1;
-
-        for (; j < length; ++j)
-        {
-            const char c = text[j];
-
-            if (quote != 0)
-                quote = c == quote ? 0 : quote;
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-                break;
-        }
-
-        const bool selfClosing = j < length && text[j - 1] == '/';
-
-        if (closing)
-            --depth;
-        else if (! declaration)
-            deepest = std::max (deepest, depth + 1);
-
-        if (! closing && ! declaration && ! selfClosing)
-            ++depth;
-
-        i = j + 1;
-    }
-
-    return depth == 0 ? deepest : -1;
-}
-
-std::unique_ptr<juce::XmlElement> SettingsDocument::Parse (const void* data, int sizeInBytes)
+std::optional<SettingsDocument::Element> SettingsDocument::Parse (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
-        return nullptr;
+        return std::nullopt;
 
     const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
     if (declaredLength <= 0)
-        return nullptr;
+        return std::nullopt;
 
     const auto length = (size_t) std::min (sizeInBytes - 8, declaredLength);
-    const auto text = ValidUtf8 (static_cast<const char*> (data) + 8, length);
-    const int depth = NestingDepth (text.data(), text.size());
+    return ParseText (static_cast<const char*> (data) + 8, length);
+}
 
-    if (depth < 0 || depth > maxNesting)
-        return nullptr;
+std::optional<SettingsDocument::Element> SettingsDocument::ParseText (const char* text, size_t length)
+{
+    // Malformed UTF-8 reads as replacement characters rather than failing the whole document.
+    const auto utf8 = ValidUtf8 (text, length);
 
-    return juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    // The text is UTF-8 whatever its declaration says.
+    const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
+
+    if (parser == nullptr || utf8.size() > (size_t) std::numeric_limits<int>::max())
+        return std::nullopt;
+
+    RootCollector collector (parser.get());
+
+    if (XML_Parse (parser.get(), utf8.data(), (int) utf8.size(), XML_TRUE) != XML_STATUS_OK)
+        return std::nullopt;
+
+    return std::move (collector.root);
+}
+
+juce::String SettingsDocument::XmlCharactersOnly (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty() && IsXmlCharacter (*p))
+        ++p;
+
+    if (p.isEmpty())
+        return text;
+
+    juce::String result;
+    result.preallocateBytes (text.getNumBytesAsUTF8() + 16);
+
+    for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
+        result += IsXmlCharacter (*c) ? *c : (juce::juce_wchar) 0xfffd;
+
+    return result;
 }
 
 juce::String SettingsDocument::DawFromHostPath (const juce::String& path)

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config ccache git
     juce-modules-source
-    libfftw3-dev
+    libfftw3-dev libexpat1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
     libflac-dev libvorbis-dev libogg-dev

@@ -52,19 +52,29 @@ private:
     };
 };
 
-std::unique_ptr<juce::XmlElement> Save (juce::AudioProcessor& processor)
+SettingsDocument::Element Save (juce::AudioProcessor& processor)
 {
     juce::MemoryBlock block;
     processor.getStateInformation (block);
-    return SettingsDocument::Parse (block.getData(), (int) block.getSize());
+    const auto element = SettingsDocument::Parse (block.getData(), (int) block.getSize());
+    EXPECT_TRUE (element.has_value()) << "a save always reads back";
+    return element.value_or (SettingsDocument::Element {});
 }
 
-std::vector<juce::String> AttributeNames (const juce::XmlElement& element)
+std::vector<juce::String> AttributeNames (const SettingsDocument::Element& element)
 {
     std::vector<juce::String> names;
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        names.push_back (element.getAttributeName (i));
+    for (const auto& attribute : element.attributes)
+        names.push_back (attribute.name);
     return names;
+}
+
+juce::String Value (const SettingsDocument::Element& element, const juce::String& name)
+{
+    for (const auto& attribute : element.attributes)
+        if (attribute.name == name)
+            return attribute.value;
+    return {};
 }
 
 /** Wraps a document's text as a saved state. */
@@ -90,27 +100,26 @@ TEST (SettingsDocument, SixDescriptiveAttributesInKeyOrder)
 {
     SettingsProcessor processor (false);
     const auto element = Save (processor);
-    ASSERT_NE (element, nullptr);
-    EXPECT_EQ (element->getTagName(), "settings");
+    EXPECT_EQ (element.tagName, "settings");
 
     const std::vector<juce::String> expected { "date_modified", "daw",        "plugin",
                                                "pluginversion", "samplerate", "username" };
-    EXPECT_EQ (AttributeNames (*element), expected);
-    EXPECT_EQ (element->getStringAttribute ("plugin"), "Orvanta Zelto Meter");
-    EXPECT_EQ (element->getStringAttribute ("pluginversion"), "293");
-    EXPECT_EQ (element->getStringAttribute ("samplerate"), "0") << "before any rate is known";
-    EXPECT_EQ (element->getStringAttribute ("daw"),
+    EXPECT_EQ (AttributeNames (element), expected);
+    EXPECT_EQ (Value (element, "plugin"), "Orvanta Zelto Meter");
+    EXPECT_EQ (Value (element, "pluginversion"), "293");
+    EXPECT_EQ (Value (element, "samplerate"), "0") << "before any rate is known";
+    EXPECT_EQ (Value (element, "daw"),
                SettingsDocument::DawFromHostPath (
                    juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFullPathName()));
-    EXPECT_FALSE (element->getStringAttribute ("username").containsChar (','));
+    EXPECT_FALSE (Value (element, "username").containsChar (','));
 
-    const auto date = element->getStringAttribute ("date_modified");
+    const auto date = Value (element, "date_modified");
     EXPECT_EQ (date.length(), 20) << date;
     EXPECT_TRUE (date.matchesWildcard ("20*-*-*T*:*:*Z", false)) << date;
     EXPECT_EQ (date, SettingsDocument::UtcTimestamp()) << "written a moment ago";
 
     processor.setRateAndBufferSizeDetails (44100.0, 512);
-    EXPECT_EQ (Save (processor)->getStringAttribute ("samplerate"), "44100");
+    EXPECT_EQ (Value (Save (processor), "samplerate"), "44100");
 }
 
 TEST (SettingsDocument, ParametersFirstThenSettingsAndUnknownOnesSurvive)
@@ -122,10 +131,10 @@ TEST (SettingsDocument, ParametersFirstThenSettingsAndUnknownOnesSurvive)
     const std::vector<juce::String> expected { "gain",       "mix",      "date_modified",
                                                "daw",        "plugin",   "pluginversion",
                                                "samplerate", "username", "zzz" };
-    EXPECT_EQ (AttributeNames (*element), expected);
-    EXPECT_EQ (element->getStringAttribute ("gain"), "0.2500");
-    EXPECT_EQ (element->getStringAttribute ("mix"), "0.7500");
-    EXPECT_EQ (element->getStringAttribute ("zzz"), "1");
+    EXPECT_EQ (AttributeNames (element), expected);
+    EXPECT_EQ (Value (element, "gain"), "0.2500");
+    EXPECT_EQ (Value (element, "mix"), "0.7500");
+    EXPECT_EQ (Value (element, "zzz"), "1");
     EXPECT_EQ (processor.Settings().count ("empty"), 0u) << "empty values are dropped on reading";
 }
 
@@ -178,15 +187,16 @@ TEST (SettingsDocument, RoundTripKeepsEveryAttribute)
     const auto a = SettingsDocument::Parse (saved.getData(), (int) saved.getSize());
     const auto b = Save (second);
 
-    ASSERT_EQ (AttributeNames (*a), AttributeNames (*b));
+    ASSERT_TRUE (a.has_value());
+    ASSERT_EQ (AttributeNames (*a), AttributeNames (b));
     for (const auto& name : AttributeNames (*a))
     {
         if (name != "date_modified")
         {
-            EXPECT_EQ (a->getStringAttribute (name), b->getStringAttribute (name)) << name;
+            EXPECT_EQ (Value (*a, name), Value (b, name)) << name;
         }
     }
-    EXPECT_EQ (b->getStringAttribute ("colour"), "blue & \"green\"");
+    EXPECT_EQ (Value (b, "colour"), "blue & \"green\"");
 }
 
 TEST (SettingsDocument, HostPathsGiveTheirTrailingHalf)
@@ -296,22 +306,6 @@ TEST (SettingsDocument, MalformedUtf8BecomesReplacementCharacters)
     SettingsProcessor processor;
     processor.setStateInformation (found, (int) sizeof (found));
     EXPECT_TRUE (processor.PreCalculatePending());
-}
-
-TEST (SettingsDocument, NestingDepth)
-{
-    const std::pair<const char*, int> cases[] {
-        { "<settings a=\"1\"/>", 1 },
-        { "<?xml version=\"1.0\"?> <settings/>", 1 },
-        { "<a><b/><c><d></d></c></a>", 3 },
-        { "<a x=\"/>\"><b></b></a>", 2 },
-        { "<a><!-- <b> --><![CDATA[<c>]]></a>", 1 },
-        { "<a><b></a>", -1 },
-        { "<a", -1 },
-    };
-
-    for (const auto& [text, depth] : cases)
-        EXPECT_EQ (SettingsDocument::NestingDepth (text, std::strlen (text)), depth) << text;
 }
 
 class Presets : public ::testing::Test

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     // What was read saves again as a document that parses.
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    Check (SettingsDocument::Parse (saved.getData(), (int) saved.getSize()) != nullptr);
+    Check (SettingsDocument::Parse (saved.getData(), (int) saved.getSize()).has_value());
 
     // The same bytes can also arrive while presets are being selected.
     juce::AudioBuffer<float> buffer (2, 4);

@@ -112,14 +112,15 @@ private:
         delay2Left[i] = delay2Right[i] = 0;
     }
 
-    // The first-order section is designed without prewarping, from the unclamped cut-off.
+    // The first-order section is designed without prewarping, from the unclamped cut-off, in
+    // double whatever T is: float alone loses the last printed digit of the pole.
     void DesignFirstOrder (T requestedCutoff)
     {
-        const T w = (T) (2.0 * pi) * requestedCutoff;
-        const T sum = w + (T) 2 * sampleRate;
-        const T g = sum != (T) 0 ? (T) 1 / sum : (T) 0;
-        firstOrderGain = w * g;
-        firstOrderPole = ((T) 2 * sampleRate - w) * g;
+        const double w = 2.0 * pi * (double) requestedCutoff;
+        const double sum = w + 2.0 * (double) sampleRate;
+        const double g = sum != 0.0 ? 1.0 / sum : 0.0;
+        firstOrderGain = (T) (w * g);
+        firstOrderPole = (T) ((2.0 * (double) sampleRate - w) * g);
     }
 
     T FilterSection (int i, T x, T& delay1, T& delay2, T& newest) noexcept

@@ -174,13 +174,14 @@ juce::String SettingsDocument::XmlCharactersOnly (const juce::String& text)
     if (p.isEmpty())
         return text;
 
-    juce::String result;
-    result.preallocateBytes (text.getNumBytesAsUTF8() + 16);
+    std::vector<juce::juce_wchar> result;
+    result.reserve ((size_t) text.length() + 1);
 
     for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
-        result += IsXmlCharacter (*c) ? *c : (juce::juce_wchar) 0xfffd;
+        result.push_back (IsXmlCharacter (*c) ? *c : (juce::juce_wchar) 0xfffd);
 
-    return result;
+    result.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (result.data()));
 }
 
 juce::String SettingsDocument::DawFromHostPath (const juce::String& path)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs the whole test suite through ctest:
-# the unit tests, the host-load test, the thread stress test under ThreadSanitizer and a bounded
-# fuzz run of the settings reader.
+# the unit tests, the host-load test, the thread stress test under ThreadSanitizer and a
+# deterministic fuzz run of the settings reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,11 +18,12 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_SANITIZER=thr
 cmake --build build-tsan -j "$jobs" --target zelto_stress
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan --output-on-failure -L stress
 
-# A bounded fuzz run of the settings reader (libFuzzer with ASan and UBSan, built with clang):
-# a crash or a failed consistency check fails it.
+# The settings reader under libFuzzer (ASan and UBSan, built with clang): every committed input
+# once, then a fixed number of mutations from a fixed seed. Deterministic: a crash, a sanitizer
+# report, a failed check or a hang fails it, never the machine's speed.
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_SANITIZER=fuzz \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZELTO_FUZZ_SECONDS="${ZELTO_FUZZ_SECONDS:-60}"
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZELTO_FUZZ_RUNS="${ZELTO_FUZZ_RUNS:-200000}"
 cmake --build build-fuzz -j "$jobs" --target zelto_state_fuzzer
 # Verbose, so that the run's statistics (executions, coverage) reach the log; the pipe keeps
 # ctest's exit status (pipefail).
-ctest --test-dir build-fuzz -L fuzz -V 2>&1 | tail -n 150
+ctest --test-dir build-fuzz -L fuzz -V 2>&1 | grep -v -E '^[0-9]+: #[0-9]+\s+(NEW|REDUCE|pulse)' | tail -n 150

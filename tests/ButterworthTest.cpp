@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace
 {
@@ -32,25 +34,33 @@ double GainDb (OrvantaButterworth<T>& filter, double frequency, double sampleRat
     return 10.0 * std::log10 (out2 / in2);
 }
 
+std::string Printed (const char* format, double value)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), format, value);
+    return text;
+}
+
 TEST (Butterworth, EngineCoefficientsAt48kHz)
 {
     ZeltoMeter engine;
     engine.Init (48000.0f);
 
-    EXPECT_NEAR (engine.harshHighPass.firstOrderGain, 0.0397213f, 1e-7f);
-    EXPECT_NEAR (engine.harshHighPass.firstOrderPole, 0.9205575f, 2e-7f);
+    // Each value at the precision it is documented with.
+    EXPECT_EQ (Printed ("%.7f", engine.harshHighPass.firstOrderGain), "0.0397213");
+    EXPECT_EQ (Printed ("%.7f", engine.harshHighPass.firstOrderPole), "0.9205575");
     EXPECT_EQ (engine.harshHighPass.sectionCount, 0);
     EXPECT_TRUE (engine.harshHighPass.firstOrder && engine.harshHighPass.highPass);
 
-    EXPECT_NEAR (engine.harshLowPass.firstOrderGain, 0.5669115f, 1e-7f);
-    EXPECT_NEAR (engine.harshLowPass.firstOrderPole, -0.1338230f, 1e-7f);
+    EXPECT_EQ (Printed ("%.7f", engine.harshLowPass.firstOrderGain), "0.5669115");
+    EXPECT_EQ (Printed ("%.7f", engine.harshLowPass.firstOrderPole), "-0.1338230");
     EXPECT_FALSE (engine.harshLowPass.highPass);
 
     EXPECT_EQ (engine.subLowPass.sectionCount, 1);
     EXPECT_FALSE (engine.subLowPass.firstOrder);
-    EXPECT_NEAR (engine.subLowPass.sectionGain[0] / 4.2836e-11, 1.0, 1e-4);
-    EXPECT_NEAR (engine.subLowPass.sectionFeedback1[0], 1.99998149, 1e-8);
-    EXPECT_NEAR (engine.subLowPass.sectionFeedback2[0], -0.99998149, 1e-8);
+    EXPECT_EQ (Printed ("%.4e", engine.subLowPass.sectionGain[0]), "4.2836e-11");
+    EXPECT_EQ (Printed ("%.8f", engine.subLowPass.sectionFeedback1[0]), "1.99998149");
+    EXPECT_EQ (Printed ("%.8f", engine.subLowPass.sectionFeedback2[0]), "-0.99998149");
     EXPECT_DOUBLE_EQ (engine.subLowPass.damping, 0.7071067811865475);
 }
 

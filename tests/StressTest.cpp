@@ -70,7 +70,12 @@ TEST (Stress, AudioAndMessageThreadsRunTogether)
     juce::Random random (42);
     int clicks = 0;
 
-    while (std::chrono::steady_clock::now() < end)
+    // Runs for the set time, and longer on a slow machine until both threads have done enough
+    // work to meet: the outcome never depends on the machine's speed.
+    constexpr int minimumBlocks = 200;
+    constexpr int minimumClicks = 20;
+
+    while (std::chrono::steady_clock::now() < end || blocks.load() < minimumBlocks || clicks < minimumClicks)
     {
         auto& engine = processor.engine;
         auto& button = engine.modeButtons[random.nextInt (ZeltoMeter::numModes)];
@@ -93,8 +98,6 @@ TEST (Stress, AudioAndMessageThreadsRunTogether)
     stop = true;
     audio.join();
 
-    EXPECT_GT (blocks.load(), 10);
-    EXPECT_GT (clicks, 3);
     EXPECT_EQ (corruptedBlocks.load(), 0) << "the audio passes through untouched whatever happens";
 
     processor.editorBeingDeleted (editor.get());

@@ -1,5 +1,6 @@
-// Cost of the block loop and the per-sample measuring chain, per mode, against the pass-through
-// of a processor whose editor has been closed for long (the baseline in the same run).
+// Cost of the audio thread per stereo frame: the floor (a processor that does nothing, called the
+// same way), the pass-through with the editor long closed, and the measuring chain in every mode.
+// The budgets are differences from the floor measured in the same run.
 
 #include "BenchFixture.h"
 
@@ -22,7 +23,7 @@ juce::AudioBuffer<float> NoiseBlock()
     return buffer;
 }
 
-void ProcessBlocks (benchmark::State& state, PreparedProcessor& fixture)
+void ProcessBlocks (benchmark::State& state, juce::AudioProcessor& processor)
 {
     const auto source = NoiseBlock();
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -31,29 +32,66 @@ void ProcessBlocks (benchmark::State& state, PreparedProcessor& fixture)
     for (auto _ : state)
     {
         buffer.makeCopyOf (source, true);
-        fixture.processor.processBlock (buffer, midi);
+        processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
     state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["ns/sample"] = benchmark::Counter (
+    state.counters["ns/frame"] = benchmark::Counter (
         (double) state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+/** The floor: a processor whose processBlock does nothing. */
+class NothingProcessor : public juce::AudioProcessor
+{
+public:
+    NothingProcessor()
+        : AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    {
+    }
+
+    const juce::String getName() const override { return "Nothing"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+void Floor (benchmark::State& state)
+{
+    NothingProcessor processor;
+    ProcessBlocks (state, processor);
 }
 
 void PassThroughOnly (benchmark::State& state)
 {
     PreparedProcessor fixture (48000.0, false);
-    ProcessBlocks (state, fixture);
+    ProcessBlocks (state, fixture.processor);
 }
 
 void MeasuringChain (benchmark::State& state)
 {
     PreparedProcessor fixture (48000.0, true);
     fixture.ClickMode ((int) state.range (0));
-    ProcessBlocks (state, fixture);
+    ProcessBlocks (state, fixture.processor);
     state.SetLabel (ZeltoMeter::modeNames[state.range (0)]);
 }
 } // namespace
 
+BENCHMARK (Floor);
 BENCHMARK (PassThroughOnly);
 BENCHMARK (MeasuringChain)->DenseRange (0, ZeltoMeter::numModes - 1);

@@ -4,24 +4,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+
+#if defined(__SSE2__) || defined(_M_X64)
+    #define ZELTO_SSE2 1
+    #include <emmintrin.h>
+#else
+    #define ZELTO_SSE2 0
+#endif
 
 namespace juce
 {
 
 namespace
 {
-// A value greater than the upper limit becomes the upper limit, then a value below the lower
-// limit becomes the lower limit; both comparisons are false for NaN, which passes unchanged.
-inline float Limit (float value, float lower, float upper) noexcept
+std::uint32_t Bits (float value) noexcept
 {
-    if (value > upper)
-        value = upper;
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
 
-    if (value < lower)
-        value = lower;
-
+float FromBits (std::uint32_t bits) noexcept
+{
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
     return value;
 }
 } // namespace
@@ -42,13 +52,57 @@ void AudioProcessorOrvanta::releaseResources() {}
 
 void AudioProcessorOrvanta::ProcessPerBuffer (AudioBuffer<float>&, int) {}
 
+// A value greater than the upper limit becomes the upper limit, then a value below the lower limit
+// becomes the lower limit; both comparisons are false for NaN, which passes unchanged. The result
+// is chosen by its bits, not by a float minimum or maximum: with denormals treated as zero (as
+// the audio thread runs) those would turn a denormal into zero, and the pass-through would no
+// longer be the input.
+float AudioProcessorOrvanta::Limit (float value, float lower, float upper) noexcept
+{
+    // Integer masks, so that no compiler turns the selection back into a float minimum.
+    const std::uint32_t above = 0u - (std::uint32_t) (value > upper);
+    std::uint32_t bits = (Bits (value) & ~above) | (Bits (upper) & above);
+    const std::uint32_t below = 0u - (std::uint32_t) (FromBits (bits) < lower);
+    bits = (bits & ~below) | (Bits (lower) & below);
+    return FromBits (bits);
+}
+
+void AudioProcessorOrvanta::LimitChannel (float* samples, int count, float lower, float upper) noexcept
+{
+    int i = 0;
+
+#if ZELTO_SSE2
+    const __m128 low = _mm_set1_ps (lower);
+    const __m128 high = _mm_set1_ps (upper);
+    const __m128i lowBits = _mm_castps_si128 (low);
+    const __m128i highBits = _mm_castps_si128 (high);
+
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps (samples + i);
+        const __m128i above = _mm_castps_si128 (_mm_cmpgt_ps (v, high));
+        const __m128i limited =
+            _mm_or_si128 (_mm_and_si128 (above, highBits), _mm_andnot_si128 (above, _mm_castps_si128 (v)));
+        const __m128i below = _mm_castps_si128 (_mm_cmplt_ps (_mm_castsi128_ps (limited), low));
+        _mm_storeu_ps (samples + i, _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (below, lowBits),
+                                                                    _mm_andnot_si128 (below, limited))));
+    }
+#endif
+
+    for (; i < count; ++i)
+        samples[i] = Limit (samples[i], lower, upper);
+}
+
 AudioProcessorOrvanta::StereoSample AudioProcessorOrvanta::LimitStereo (float left, float right) noexcept
 {
     // The asymmetric lower limits are deliberate: the left channel reaches down to -30.
-    return { Limit (left, -30.0f, 20.0f), Limit (right, -20.0f, 20.0f) };
+    return { Limit (left, leftLower, upperLimit), Limit (right, rightLower, upperLimit) };
 }
 
-float AudioProcessorOrvanta::LimitMono (float sample) noexcept { return Limit (sample, -30.0f, 20.0f); }
+float AudioProcessorOrvanta::LimitMono (float sample) noexcept
+{
+    return Limit (sample, leftLower, upperLimit);
+}
 
 bool AudioProcessorOrvanta::TakePreCalculateDue() noexcept
 {
@@ -79,9 +133,6 @@ void AudioProcessorOrvanta::processBlock (AudioBuffer<float>& buffer, MidiBuffer
     if (totalOuts <= 0 || numChannels <= 0)
         return;
 
-    // Samples beyond the cap are left as they came.
-    const int count = std::min (numSamples * oversamplingFactor, maxLoopLength);
-
     for (int channel = totalIns; channel < std::min (totalOuts, numChannels); ++channel)
         buffer.clear (channel, 0, numSamples);
 
@@ -89,31 +140,40 @@ void AudioProcessorOrvanta::processBlock (AudioBuffer<float>& buffer, MidiBuffer
     float* const left = buffer.getWritePointer (0);
     float* const right = stereo ? buffer.getWritePointer (1) : left;
 
-    ProcessPerBuffer (buffer, count);
+    // A block longer than the loop's cap runs as several loops, so that every sample is limited.
+    int start = 0;
 
-    for (int i = 0; i < count; ++i)
+    do
     {
-        StereoSample in;
+        const int count = std::min (numSamples - start, maxLoopLength);
+        ProcessPerBuffer (buffer, count);
 
-        if (stereo)
+        for (int i = start; i < start + count; ++i)
         {
-            in = LimitStereo (left[i], right[i]);
+            StereoSample in;
+
+            if (stereo)
+            {
+                in = LimitStereo (left[i], right[i]);
+            }
+            else
+            {
+                const float x = LimitMono (left[i]);
+                in = { x, x };
+            }
+
+            if (TakePreCalculateDue())
+                PreCalculate();
+
+            const StereoSample out = ProcessPerSample (in);
+            left[i] = out.left;
+
+            if (stereo)
+                right[i] = out.right;
         }
-        else
-        {
-            const float x = LimitMono (left[i]);
-            in = { x, x };
-        }
 
-        if (TakePreCalculateDue())
-            PreCalculate();
-
-        const StereoSample out = ProcessPerSample (in);
-        left[i] = out.left;
-
-        if (stereo)
-            right[i] = out.right;
-    }
+        start += count;
+    } while (start < numSamples);
 }
 
 void AudioProcessorOrvanta::AddPreset (const char* name, const char* settingsText)

@@ -32,8 +32,12 @@ public:
         String settings;
     };
 
-    /** The loop never visits more samples than this in one block. */
+    /** One run of the loop visits at most this many samples; a longer block takes several. */
     static constexpr int maxLoopLength = 524288;
+    /** Input limits: the left (and mono) channel reaches down further than the right. */
+    static constexpr float leftLower = -30.0f;
+    static constexpr float rightLower = -20.0f;
+    static constexpr float upperLimit = 20.0f;
     /** PreCalculate's counter runs modulo this; the calls after the first are one less apart. */
     static constexpr int preCalculateModulus = 262144;
 
@@ -81,13 +85,20 @@ protected:
     /** Holds the wrapped document while a preset is applied. */
     MemoryBlock presetScratch { 65536 };
 
+    /** Limits one sample, keeping the bits of every value within the limits (denormals, signed
+        zeros and NaN payloads included). */
+    static float Limit (float value, float lower, float upper) noexcept;
+    /** The same for count samples in place. */
+    static void LimitChannel (float* samples, int count, float lower, float upper) noexcept;
+    /** Consumes a pending PreCalculate request or the counter's turn; true when one is due. */
+    bool TakePreCalculateDue() noexcept;
+
 private:
     void RefreshDescriptiveSettings();
     void AddDefaultPresetIfNone();
 
     static StereoSample LimitStereo (float left, float right) noexcept;
     static float LimitMono (float sample) noexcept;
-    bool TakePreCalculateDue() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorOrvanta)
 };

@@ -1,4 +1,5 @@
 #include "MinimalProcessor.h"
+#include "PassThroughPatterns.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,22 @@ INSTANTIATE_TEST_SUITE_P (
                        ClampCase { 20.0f, -20.0f, 20.0f, -20.0f }, ClampCase { inf, -inf, 20.0f, -20.0f },
                        ClampCase { -inf, inf, -30.0f, 20.0f }, ClampCase { nan, nan, nan, nan }));
 
+TEST (BlockLoop, EveryValueWithinTheLimitsPassesBitForBit)
+{
+    for (const bool mono : { false, true })
+    {
+        const auto layout = mono ? AudioChannelSet::mono() : AudioChannelSet::stereo();
+        RecordingProcessor processor (layout, layout);
+        processor.recordInputs = false;
+        const auto block = passthrough::Patterns (mono ? 1 : 2);
+        auto buffer = block;
+
+        Process (processor, buffer);
+
+        EXPECT_EQ (passthrough::Mismatches (block, buffer), "") << (mono ? "mono" : "stereo");
+    }
+}
+
 TEST (BlockLoop, MonoUsesTheLeftLimitsAndWritesOnlyChannelZero)
 {
     RecordingProcessor processor (AudioChannelSet::mono(), AudioChannelSet::mono());
@@ -191,7 +208,7 @@ TEST (BlockLoop, MidiComesBackUntouched)
     }
 }
 
-TEST (BlockLoop, SamplesBeyondTheCapStayAsTheyCame)
+TEST (BlockLoop, BlocksBeyondTheCapRunInSeveralLoopsAndAreLimitedThroughout)
 {
     const int cap = juce::AudioProcessorOrvanta::maxLoopLength;
     RecordingProcessor processor;
@@ -199,15 +216,16 @@ TEST (BlockLoop, SamplesBeyondTheCapStayAsTheyCame)
     juce::AudioBuffer<float> buffer (2, cap + 100);
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 25.0f, buffer.getNumSamples());
+    buffer.setSample (0, cap + 7, -35.0f);
 
     Process (processor, buffer);
 
-    EXPECT_EQ (processor.bufferCalls, std::vector<int> { cap });
-    EXPECT_EQ (processor.samplesSeen, cap);
+    EXPECT_EQ (processor.bufferCalls, (std::vector<int> { cap, 100 }));
+    EXPECT_EQ (processor.samplesSeen, cap + 100);
     EXPECT_EQ (buffer.getSample (0, cap - 1), 20.0f);
-    EXPECT_EQ (buffer.getSample (1, cap - 1), 20.0f);
-    EXPECT_EQ (buffer.getSample (0, cap), 25.0f);
-    EXPECT_EQ (buffer.getSample (1, cap + 99), 25.0f);
+    EXPECT_EQ (buffer.getSample (0, cap), 20.0f);
+    EXPECT_EQ (buffer.getSample (0, cap + 7), -30.0f);
+    EXPECT_EQ (buffer.getSample (1, cap + 99), 20.0f);
 }
 
 TEST (BlockLoop, OutputChannelsWithoutInputStartSilent)

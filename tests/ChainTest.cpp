@@ -1,3 +1,4 @@
+#include "PassThroughPatterns.h"
 #include "Signals.h"
 #include "TestPlayHead.h"
 #include "plugin/PluginEditor.h"
@@ -213,6 +214,50 @@ TEST_F (Chain, NotANumberIsMeasuredAsSilenceAndStillPassesThrough)
 }
 
 // The harsh signal: the 632 Hz high-pass, then from 64 kHz up also the 20 kHz low-pass.
+TEST (MeterPassThrough, EveryValueWithinTheLimitsPassesBitForBitInEveryMode)
+{
+    for (const bool mono : { false, true })
+    {
+        for (int mode = -1; mode < ZeltoMeter::numModes; ++mode)
+        {
+            // Mode -1: the editor closed and its countdown long over.
+            OrvantaZeltoMeterAudioProcessor processor;
+            const auto set = mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+            auto layout = processor.getBusesLayout();
+            layout.inputBuses.getReference (0) = set;
+            layout.outputBuses.getReference (0) = set;
+            ASSERT_TRUE (processor.setBusesLayout (layout));
+            processor.setRateAndBufferSizeDetails (48000.0, 4096);
+            processor.prepareToPlay (48000.0, 4096);
+            std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+            if (mode >= 0)
+            {
+                editor.reset (processor.createEditor());
+                processor.engine.buttonClicked (&processor.engine.modeButtons[mode]);
+            }
+
+            const auto in = passthrough::Patterns (mono ? 1 : 2);
+            juce::AudioBuffer<float> out (in);
+            juce::MidiBuffer midi;
+
+            for (int start = 0; start < in.getNumSamples(); start += 4096)
+            {
+                const int count = std::min (4096, in.getNumSamples() - start);
+                juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), out.getNumChannels(), start,
+                                                count);
+                processor.processBlock (block, midi);
+            }
+
+            EXPECT_EQ (passthrough::Mismatches (in, out), "")
+                << (mono ? "mono" : "stereo") << ", mode " << mode;
+
+            if (editor != nullptr)
+                processor.editorBeingDeleted (editor.get());
+        }
+    }
+}
+
 TEST (Engine, HarshPathAddsTheLowPassOnlyFrom64kHz)
 {
     for (const float rate : { 48000.0f, 63999.0f, 64000.0f, 96000.0f })

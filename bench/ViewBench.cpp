@@ -140,6 +140,6 @@ BENCHMARK (SpectrumFrame)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (SpectrumCapture);
 BENCHMARK (SpectrumFrameHandOver)->Unit (benchmark::kMicrosecond);
 BENCHMARK (TempoAnalysis)->Arg (48000)->Arg (192000)->Unit (benchmark::kMillisecond);
-BENCHMARK (ReconfigureFromAudioThread)->Arg (0)->Arg (5)->Unit (benchmark::kMillisecond);
-BENCHMARK (ReconfigureFromAudioThreadCold)->Unit (benchmark::kMillisecond);
+BENCHMARK (ReconfigureFromAudioThread)->Arg (0)->Arg (5)->Unit (benchmark::kMicrosecond);
+BENCHMARK (ReconfigureFromAudioThreadCold)->Iterations (200)->Unit (benchmark::kMicrosecond);
 BENCHMARK (FullConfiguration)->Unit (benchmark::kMillisecond);

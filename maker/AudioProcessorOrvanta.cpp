@@ -1,5 +1,6 @@
 #include "AudioProcessorOrvanta.h"
 
+#include "OrvantaSimd.h"
 #include "SettingsDocument.h"
 
 #include <algorithm>
@@ -8,13 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-
-#if defined(__SSE2__) || defined(_M_X64)
-    #define ZELTO_SSE2 1
-    #include <emmintrin.h>
-#else
-    #define ZELTO_SSE2 0
-#endif
 
 namespace juce
 {
@@ -71,7 +65,7 @@ void AudioProcessorOrvanta::LimitChannel (float* samples, int count, float lower
 {
     int i = 0;
 
-#if ZELTO_SSE2
+#if ORVANTA_SSE2
     const __m128 low = _mm_set1_ps (lower);
     const __m128 high = _mm_set1_ps (upper);
     const __m128i lowBits = _mm_castps_si128 (low);
@@ -118,6 +112,35 @@ bool AudioProcessorOrvanta::TakePreCalculateDue() noexcept
 
     preCalculateCounter = 1;
     return true;
+}
+
+void AudioProcessorOrvanta::RunPreCalculates (int count)
+{
+    int remaining = count;
+
+    if (remaining > 0 && preCalculatePending.load (std::memory_order_relaxed)
+        && preCalculatePending.exchange (false, std::memory_order_relaxed))
+    {
+        preCalculateCounter = 1;
+        PreCalculate();
+        --remaining;
+    }
+
+    // From a count c the counter wraps, and the call is due, preCalculateModulus - c samples on.
+    while (remaining > 0)
+    {
+        const int untilDue = preCalculateModulus - preCalculateCounter;
+
+        if (remaining < untilDue)
+        {
+            preCalculateCounter += remaining;
+            return;
+        }
+
+        remaining -= untilDue;
+        preCalculateCounter = 1;
+        PreCalculate();
+    }
 }
 
 void AudioProcessorOrvanta::processBlock (AudioBuffer<float>& buffer, MidiBuffer&)

@@ -92,6 +92,10 @@ protected:
     static void LimitChannel (float* samples, int count, float lower, float upper) noexcept;
     /** Consumes a pending PreCalculate request or the counter's turn; true when one is due. */
     bool TakePreCalculateDue() noexcept;
+    /** The same for count samples at once, calling PreCalculate for each sample that is due, for
+        a derived processor that takes its own path through the block. A request made during the
+        block is seen at the next one. */
+    void RunPreCalculates (int count);
 
 private:
     void RefreshDescriptiveSettings();

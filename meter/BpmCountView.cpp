@@ -7,8 +7,8 @@ BpmCountView::~BpmCountView() = default;
 void BpmCountView::AnalyseFrame()
 {
     const juce::ScopedLock lock (frameLock);
+    TakeFrame();
     TransformFrame();
-    frameReady.store (false, std::memory_order_release);
 }
 
 void BpmCountView::Draw (juce::Graphics& g)

@@ -7,8 +7,8 @@
     drawn on an axis in beats per minute.
 
     Threads: Capture [audio thread]; AnalyseFrame [message thread, takes frameLock for the whole
-    analysis and clears frameReady at its end, so the audio thread never waits for it]; Draw
-    [message thread]. See FrameAnalyser.
+    analysis and releases the hand-over as soon as the frame is copied]; Draw [message thread].
+    See FrameAnalyser.
 */
 class BpmCountView : public FrameAnalyser<1200, 8>
 {

@@ -17,11 +17,20 @@
     the hand-over of one frame at a time to the message thread, and the transform of a frame into
     NumPoints log-spaced display levels with a peak hold of NumSlots slots per point.
 
+    The hand-over costs the audio thread nothing that grows with the ring. The frame is the ring
+    as it stands at the hand-over; the audio thread only records where that was, then, for as
+    long as the message thread has not copied the frame, saves each value it overwrites (at most
+    one ring's worth). The message thread copies the ring and patches it from what was saved.
+    A reset on the audio thread clears nothing either: it only starts a new count of valid
+    samples, and the copy reads everything older as zero.
+
     Threads:
     - Configure [the thread configuring the engine, holding the engine's configuration guard];
-    - Push [audio thread, holding the same guard, so it never meets a buffer replacement]; it
-      only try-locks frameLock to copy a frame and tries again at the next sample when busy;
-    - TransformFrame and PaintCurves [message thread, under frameLock / reading display values].
+      ConfigureInPlace [audio thread, holding the guard and frameLock];
+    - Push and PushBlock [audio thread, holding the guard, so they never meet a buffer
+      replacement]; they take no lock;
+    - TakeFrame and TransformFrame [message thread, under frameLock]; PaintCurves [message
+      thread, reading display values].
     The configuration of a view (rate, buffers, range, hold and the reset of its peak slots) is
     written under frameLock, so the message thread always sees it whole.
 */
@@ -45,18 +54,35 @@ public:
     void Configure (float rate, int order, float lowest, float highest, int hold)
     {
         const juce::ScopedLock lock (frameLock);
-
-        if (rate >= 100.0f)
-            sampleRate = rate;
-
-        if (! (sampleRate >= 100.0f))
-            sampleRate = 48000.0f;
-
         Allocate (order);
-        const float half = sampleRate / 2.0f;
-        minFrequency = std::min (half, lowest);
-        maxFrequency = std::min (half, highest);
-        holdFrames = hold;
+        SetRange (rate, lowest, highest, hold);
+        peakResetPending = true;
+        ApplyPeakReset();
+    }
+
+    /** The same without allocating or clearing anything, for the audio thread: the buffers must
+        already have 2^order samples, else nothing changes and the result is false. The peak slots
+        are emptied by the next TransformFrame or ApplyPeakReset, before anyone reads them. */
+    bool ConfigureInPlace (float rate, int order, float lowest, float highest, int hold) noexcept
+    {
+        const juce::ScopedLock lock (frameLock);
+
+        if (! ready || order != fftOrder)
+            return false;
+
+        Forget();
+        SetRange (rate, lowest, highest, hold);
+        peakResetPending = true;
+        return true;
+    }
+
+    /** Empties the peak slots if a reset is pending. Call with frameLock held. */
+    void ApplyPeakReset() noexcept
+    {
+        if (! peakResetPending)
+            return;
+
+        peakResetPending = false;
 
         for (auto& point : peakMemory)
             point.Reset();
@@ -68,11 +94,10 @@ public:
     {
         const juce::ScopedLock lock (frameLock);
 
-        // The frame's second half is always zero (see TryHandOverFrame), so only the ring and
-        // the frame's first half need clearing.
         if (ready && order == fftOrder)
         {
-            ClearBuffers (fftSize);
+            std::fill (fifoData, fifoData + fftSize, 0.0f);
+            Forget();
             return;
         }
 
@@ -81,12 +106,17 @@ public:
         fftSize = 1 << order;
         fifo = new ReferenceCountedBuffer ("Fifo", 1, fftSize);
         fftBuffer = new ReferenceCountedBuffer ("FFT", 1, 2 * fftSize);
+        overwritten.allocate ((size_t) fftSize, true);
         fft = std::make_unique<juce::dsp::FFT> (order);
         window = std::make_unique<juce::dsp::WindowingFunction<float>> (
             (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true);
         fifoData = fifo->buffer.getWritePointer (0);
         frameData = fftBuffer->buffer.getWritePointer (0);
-        ClearBuffers (2 * fftSize);
+        std::fill (fifoData, fifoData + fftSize, 0.0f);
+        std::fill (frameData, frameData + 2 * fftSize, 0.0f);
+        savedSoFar = 0;
+        savedCount.store (0, std::memory_order_relaxed);
+        Forget();
         ready = true;
     }
 
@@ -98,25 +128,87 @@ public:
         frameData = nullptr;
         fftBuffer = nullptr;
         fifo = nullptr;
+        overwritten.free();
         fft.reset();
         window.reset();
     }
 
     /** Stores one sample in the ring, handing a frame over first when the last one was taken. */
-    void Push (float sample) noexcept
+    void Push (float sample) noexcept { PushBlock (&sample, 1); }
+
+    /** Stores samples in the ring, as that many calls of Push do (a frame taken meanwhile on
+        another thread is handed over at the next block instead of the next sample). */
+    void PushBlock (const float* samples, int count) noexcept
     {
         // The buffers exist whenever the view is ready: they are made before it and dropped after.
-        if (! ready)
+        if (! ready || count <= 0)
             return;
 
         if (! frameReady.load (std::memory_order_acquire))
-            TryHandOverFrame();
+            HandOver();
 
-        // An index left over from a longer ring wraps instead of running past this one.
-        if (++fifoIndex >= fftSize)
-            fifoIndex = 0;
+        while (count > 0)
+        {
+            // An index left over from a longer ring wraps instead of running past this one.
+            const int start = fifoIndex + 1 >= fftSize ? 0 : fifoIndex + 1;
+            const int run = std::min (count, fftSize - start);
+            SaveBeforeOverwriting (start, run);
 
-        fifoData[fifoIndex] = sample;
+            // Pairs with the acquire fence in TakeFrame: a copy that sees one of these values
+            // also sees the count of saved values that covers it.
+            std::atomic_thread_fence (std::memory_order_release);
+
+            for (int i = 0; i < run; ++i)
+                StoreRelaxed (fifoData + start + i, samples[i]);
+
+            fifoIndex = start + run - 1;
+            validSamples = std::min (fftSize, validSamples + run);
+            samples += run;
+            count -= run;
+        }
+    }
+
+    /** Copies the handed-over frame out of the ring and releases the hand-over, so that the
+        next frame can follow while this one is transformed. Call with frameLock held, after
+        seeing frameReady. */
+    void TakeFrame() noexcept
+    {
+        if (! ready)
+        {
+            frameReady.store (false, std::memory_order_release);
+            return;
+        }
+
+        const int n = fftSize;
+        const int newest = handOverIndex < n ? handOverIndex : 0;
+
+        // The frame starts with the newest sample (where the window is zero), then runs from the
+        // oldest onwards.
+        for (int j = 0; j < n - newest; ++j)
+            frameData[j] = LoadRelaxed (fifoData + newest + j);
+        for (int j = n - newest; j < n; ++j)
+            frameData[j] = LoadRelaxed (fifoData + j - (n - newest));
+
+        std::atomic_thread_fence (std::memory_order_acquire);
+        saving.store (false, std::memory_order_seq_cst);
+        const int saved = std::min (n, savedCount.load (std::memory_order_seq_cst));
+
+        // The k-th sample written after the hand-over replaced frame position k + 1.
+        for (int k = 0; k < saved; ++k)
+            frameData[(k + 1) % n] = overwritten[k];
+
+        // Whatever the ring held before its last reset reads as zero.
+        const int valid = handOverValid;
+
+        if (valid < n)
+        {
+            if (valid == 0)
+                frameData[0] = 0.0f;
+
+            std::fill (frameData + 1, frameData + (n - valid + 1 < n ? n - valid + 1 : n), 0.0f);
+        }
+
+        frameReady.store (false, std::memory_order_release);
     }
 
     /** Windows and transforms the handed-over frame and reduces it to the display levels and
@@ -128,9 +220,9 @@ public:
 
         window->multiplyWithWindowingTable (frameData, (size_t) fftSize);
 
-        // The full spectrum's magnitudes, the mirrored upper half included; the second half of
-        // the buffer ends up zero, ready for the next frame.
+        // The full spectrum's magnitudes, the mirrored upper half included.
         fft->performFrequencyOnlyForwardTransform (frameData, false);
+        ApplyPeakReset();
         ReduceToPoints (frameData);
     }
 
@@ -230,33 +322,71 @@ public:
     ReferenceCountedBuffer::Ptr fftBuffer;
     ReferenceCountedBuffer::Ptr fifo;
     int fifoIndex = 0;
+    /** [audio thread sets, message thread clears] A frame has been handed over. */
     std::atomic<bool> frameReady { false };
     float levels[(size_t) NumPoints] {};
     PeakMemory<NumSlots> peakMemory[(size_t) NumPoints];
 
 private:
-    void ClearBuffers (int frameLength) noexcept
+    static void StoreRelaxed (float* where, float value) noexcept
     {
-        std::fill (fifoData, fifoData + fftSize, 0.0f);
-        std::fill (frameData, frameData + frameLength, 0.0f);
+        __atomic_store (where, &value, __ATOMIC_RELAXED);
     }
 
-    // The frame starts with the newest sample (where the window is zero), then runs from the
-    // oldest onwards. Its second half is already zero: allocation and every transform leave it so.
-    void TryHandOverFrame() noexcept
+    static float LoadRelaxed (const float* where) noexcept
     {
-        const juce::ScopedTryLock lock (frameLock);
+        float value;
+        __atomic_load (where, &value, __ATOMIC_RELAXED);
+        return value;
+    }
 
-        if (! lock.isLocked())
-            return;
+    void SetRange (float rate, float lowest, float highest, int hold) noexcept
+    {
+        if (rate >= 100.0f)
+            sampleRate = rate;
 
+        if (! (sampleRate >= 100.0f))
+            sampleRate = 48000.0f;
+
+        const float half = sampleRate / 2.0f;
+        minFrequency = std::min (half, lowest);
+        maxFrequency = std::min (half, highest);
+        holdFrames = hold;
+    }
+
+    // The ring counts as cleared: nothing in it is valid, and a frame waiting to be taken is
+    // silence. Call with frameLock held.
+    void Forget() noexcept
+    {
+        validSamples = 0;
+        handOverValid = 0;
+    }
+
+    // The frame is the ring as it stands now; from here the overwritten values are saved.
+    void HandOver() noexcept
+    {
         if (fifoIndex >= fftSize)
             fifoIndex = 0;
 
-        const int older = fftSize - fifoIndex;
-        std::memcpy (frameData, fifoData + fifoIndex, sizeof (float) * (size_t) older);
-        std::memcpy (frameData + older, fifoData, sizeof (float) * (size_t) fifoIndex);
+        handOverIndex = fifoIndex;
+        handOverValid = validSamples;
+        savedSoFar = 0;
+        savedCount.store (0, std::memory_order_relaxed);
+        saving.store (true, std::memory_order_seq_cst);
         frameReady.store (true, std::memory_order_release);
+    }
+
+    // Until the frame has been copied, the values about to be overwritten are saved, up to one
+    // ring's worth: later writes replace samples written after the hand-over.
+    void SaveBeforeOverwriting (int start, int run) noexcept
+    {
+        if (savedSoFar >= fftSize || ! saving.load (std::memory_order_seq_cst))
+            return;
+
+        const int count = std::min (run, fftSize - savedSoFar);
+        std::memcpy (overwritten.get() + savedSoFar, fifoData + start, sizeof (float) * (size_t) count);
+        savedSoFar += count;
+        savedCount.store (savedSoFar, std::memory_order_seq_cst);
     }
 
     void ReduceToPoints (const float* magnitudes)
@@ -315,6 +445,20 @@ private:
 
     float* fifoData = nullptr;
     float* frameData = nullptr;
+
+    // The hand-over. Written by the audio thread while no frame is waiting, read by the message
+    // thread once frameReady is seen; a reset rewrites handOverValid under frameLock.
+    int handOverIndex = 0;
+    int handOverValid = 0;
+    /** [audio thread] Samples written since the ring was last cleared, at most a ring. */
+    int validSamples = 0;
+    /** [audio thread] Values saved since the hand-over. */
+    int savedSoFar = 0;
+    juce::HeapBlock<float> overwritten;
+    std::atomic<int> savedCount { 0 };
+    std::atomic<bool> saving { false };
+    /** [under frameLock] The peak slots are to be emptied before their next use. */
+    bool peakResetPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrameAnalyser)
 };

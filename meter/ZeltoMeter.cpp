@@ -37,20 +37,45 @@ void ZeltoMeter::Init (float sampleRate)
     Configure (sampleRate);
 }
 
-bool ZeltoMeter::InitFromAudioThread (float sampleRate)
+ZeltoMeter::AudioThreadInit ZeltoMeter::InitFromAudioThread (float sampleRate) noexcept
 {
     const juce::ScopedTryLock mid (midSpectrum.frameLock);
     const juce::ScopedTryLock side (sideSpectrum.frameLock);
     const juce::ScopedTryLock tempo (bpmCountView.frameLock);
 
     if (! mid.isLocked() || ! side.isLocked() || ! tempo.isLocked())
-        return false;
+        return AudioThreadInit::busy;
 
-    Configure (sampleRate);
-    return true;
+    // New buffer sizes would mean allocating: that is left to a thread that may.
+    const int rateClass = RateClass (sampleRate);
+    const auto midShape = MidSpectrumShape (sampleRate, rateClass);
+
+    if (! midSpectrum.ready || midSpectrum.fftOrder != midShape.order || ! sideSpectrum.ready
+        || sideSpectrum.fftOrder != 11 + rateClass || ! bpmCountView.ready
+        || bpmCountView.fftOrder != 18 + rateClass)
+        return AudioThreadInit::needsNewBuffers;
+
+    ConfigureFilters (sampleRate);
+    sideSpectrum.ConfigureInPlace (sampleRate, 11 + rateClass, 20.0f, 20000.0f, 200);
+    amplitudeHistogram.Configure (1200);
+    bpmCountView.ConfigureInPlace (sampleRate, 18 + rateClass, 1.0f, 20.0f, 200);
+    midSpectrum.ConfigureInPlace (sampleRate, midShape.order, midShape.lowest, midShape.highest, 200);
+    return AudioThreadInit::done;
 }
 
 void ZeltoMeter::Configure (float sampleRate)
+{
+    ConfigureFilters (sampleRate);
+
+    const int rateClass = RateClass (sampleRate);
+    const auto midShape = MidSpectrumShape (sampleRate, rateClass);
+    sideSpectrum.Configure (sampleRate, 11 + rateClass, 20.0f, 20000.0f, 200);
+    amplitudeHistogram.Configure (1200);
+    bpmCountView.Configure (sampleRate, 18 + rateClass, 1.0f, 20.0f, 200);
+    midSpectrum.Configure (sampleRate, midShape.order, midShape.lowest, midShape.highest, 200);
+}
+
+void ZeltoMeter::ConfigureFilters (float sampleRate) noexcept
 {
     // The largest float below 2^31 keeps the conversion defined for absurd rates.
     engineRate.store (sampleRate >= 100.0f ? (int) std::min (sampleRate, 2147483520.0f) : 96000);
@@ -66,32 +91,22 @@ void ZeltoMeter::Configure (float sampleRate)
     mainMeter.Configure (mainParameters, designRate);
     harshMeter.Configure (harshParameters, designRate);
     subMeter.Configure (subParameters, designRate);
-
-    const int rateClass = RateClass (sampleRate);
-    sideSpectrum.Configure (sampleRate, 11 + rateClass, 20.0f, 20000.0f, 200);
-    amplitudeHistogram.Configure (1200);
-    bpmCountView.Configure (sampleRate, 18 + rateClass, 1.0f, 20.0f, 200);
-    ConfigureMidSpectrum (sampleRate, rateClass);
 }
 
-void ZeltoMeter::ConfigureMidSpectrum (float sampleRate, int rateClass)
+ZeltoMeter::ViewShape ZeltoMeter::MidSpectrumShape (float sampleRate, int rateClass) const noexcept
 {
     switch (analysisMode.load())
     {
         case 1:
-            midSpectrum.Configure (sampleRate, 13 + rateClass, 5.0f, 200.0f, 200);
-            break;
+            return { 13 + rateClass, 5.0f, 200.0f };
         case 2:
         {
             // The top of the band: from 1900 Hz at 96 kHz, scaled with the rate, to half the rate.
             const float lowest = 1900.0f * sampleRate / 96000.0f;
-            midSpectrum.Configure (sampleRate, 10 + rateClass, lowest < 1.0f ? 1.0f : lowest,
-                                   sampleRate < 1.0f ? 1.0f : sampleRate, 200);
-            break;
+            return { 10 + rateClass, lowest < 1.0f ? 1.0f : lowest, sampleRate < 1.0f ? 1.0f : sampleRate };
         }
         default:
-            midSpectrum.Configure (sampleRate, 11 + rateClass, 20.0f, 20000.0f, 200);
-            break;
+            return { 11 + rateClass, 20.0f, 20000.0f };
     }
 }
 
@@ -101,8 +116,23 @@ void ZeltoMeter::HandOver (SpectrumView& view)
         return;
 
     const juce::ScopedLock lock (view.frameLock);
-    view.frameReady.store (false, std::memory_order_release);
+    view.TakeFrame();
     view.drawNextFrameOfSpectrum();
+}
+
+// A reconfiguration on the audio thread leaves the views' peak slots to be emptied here, before
+// anything reads them.
+void ZeltoMeter::ApplyPeakResets()
+{
+    auto apply = [] (auto& view)
+    {
+        const juce::ScopedLock lock (view.frameLock);
+        view.ApplyPeakReset();
+    };
+
+    apply (midSpectrum);
+    apply (sideSpectrum);
+    apply (bpmCountView);
 }
 
 void ZeltoMeter::SetViewBounds (juce::Rectangle<int> bounds)
@@ -116,6 +146,7 @@ void ZeltoMeter::SetViewBounds (juce::Rectangle<int> bounds)
 void ZeltoMeter::Refresh()
 {
     refreshParity ^= 1;
+    ApplyPeakResets();
     mainMeter.Refresh();
     harshMeter.Refresh();
     subMeter.Refresh();

@@ -37,9 +37,18 @@ public:
     /** Configures the whole engine for a sample rate and the current mode; waits for the guard. */
     void Init (float sampleRate);
 
-    /** The same from the audio thread, which already holds the guard. It never waits: when a
-        view is busy on the message thread it configures nothing and returns false. */
-    bool InitFromAudioThread (float sampleRate);
+    enum class AudioThreadInit
+    {
+        done,
+        /** A view is busy on the message thread: try again at a later sample. */
+        busy,
+        /** The rate needs buffers of other sizes, which the audio thread never allocates. */
+        needsNewBuffers
+    };
+
+    /** The same from the audio thread, which already holds the guard. It never waits, allocates
+        or clears a buffer: a busy view or a change of buffer size configures nothing. */
+    AudioThreadInit InitFromAudioThread (float sampleRate) noexcept;
 
     /** Feeds one measured sample pair (never NaN) to the meters and the current mode's view. */
     void MeasureSample (float left, float right) noexcept
@@ -80,6 +89,10 @@ public:
         }
     }
 
+    /** Feeds count sample pairs as that many calls of MeasureSample do; a NaN is measured as
+        silence. */
+    void MeasureBlock (const float* left, const float* right, int count) noexcept;
+
     /** One display refresh: meters, then the views' hand-overs. */
     void Refresh();
 
@@ -119,8 +132,19 @@ public:
     juce::TextButton modeButtons[numModes];
 
 private:
+    /** The main spectrum's transform order and displayed range in the current mode. */
+    struct ViewShape
+    {
+        int order;
+        float lowest, highest;
+    };
+
     void Configure (float sampleRate);
-    void ConfigureMidSpectrum (float sampleRate, int rateClass);
+    void ConfigureFilters (float sampleRate) noexcept;
+    ViewShape MidSpectrumShape (float sampleRate, int rateClass) const noexcept;
+    void ApplyPeakResets();
+    /** The current mode's view takes the block's mid, side or energy signal. */
+    void FeedView (int mode, const float* signal, int count) noexcept;
     static void HandOver (SpectrumView& view);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZeltoMeter)

@@ -37,6 +37,7 @@ void OrvantaZeltoMeterAudioProcessorEditor::Refresh (std::int64_t nowNanoseconds
         return;
 
     lastRefreshTime = nowNanoseconds;
+    meterProcessor.ConfigureIfAudioThreadCouldNot();
     meterProcessor.engine.Refresh();
 
     // The meters and views are not components on screen: this one repaint shows the new frame.

@@ -60,18 +60,101 @@ void OrvantaZeltoMeterAudioProcessor::prepareToPlay (double, int)
 {
     const double rate = TakeHostSampleRate();
     engine.Init ((float) (oversamplingFactor * rate));
+    measuringSuspended.store (false);
 }
 
 void OrvantaZeltoMeterAudioProcessor::releaseResources() {}
 
-void OrvantaZeltoMeterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void OrvantaZeltoMeterAudioProcessor::ConfigureIfAudioThreadCouldNot()
 {
+    if (! measuringSuspended.load())
+        return;
+
+    engine.Init ((float) (oversamplingFactor * TakeHostSampleRate()));
+    measuringSuspended.store (false);
+}
+
+// The same as the base's per-sample loop, taken a block at a time: the limits, the PreCalculate
+// turns, the countdown, the transport watch and the measuring chain give the values the loop
+// gives, sample for sample.
+void OrvantaZeltoMeterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
     // The audio thread never waits for a configuration running elsewhere: without the guard the
     // block only passes through.
     const juce::ScopedTryLock guard (engine.configurationLock);
     measuringBlock = guard.isLocked();
     ReadTransport();
-    AudioProcessorOrvanta::processBlock (buffer, midi);
+
+    const int totalIns = getTotalNumInputChannels();
+    const int totalOuts = getTotalNumOutputChannels();
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    // Without an output channel there is nothing to write to.
+    if (totalOuts <= 0 || numChannels <= 0)
+        return;
+
+    for (int channel = totalIns; channel < std::min (totalOuts, numChannels); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    const bool stereo = totalOuts > 1 && numChannels > 1;
+    float* const left = buffer.getWritePointer (0);
+    float* const right = stereo ? buffer.getWritePointer (1) : left;
+    int start = 0;
+
+    do
+    {
+        const int count = std::min (numSamples - start, maxLoopLength);
+        ProcessPerBuffer (buffer, count);
+        LimitChannel (left + start, count, leftLower, upperLimit);
+
+        if (stereo)
+            LimitChannel (right + start, count, rightLower, upperLimit);
+
+        RunPreCalculates (count);
+        MeasureRun (left + start, right + start, count);
+        start += count;
+    } while (start < numSamples);
+}
+
+void OrvantaZeltoMeterAudioProcessor::MeasureRun (const float* left, const float* right, int count)
+{
+    int measured = count;
+
+    if (editorOpen.load (std::memory_order_relaxed))
+    {
+        analysisCountdown = analysisAfterClose;
+    }
+    else
+    {
+        measured = std::max (0, std::min (analysisCountdown, count));
+        analysisCountdown -= measured;
+    }
+
+    if (! measuringBlock || measured == 0)
+        return;
+
+    // Within a block the position stands still, so after the first sample the watch can only
+    // retry a reconfiguration that a busy view put off; those samples go one by one.
+    int i = 0;
+
+    while (i < measured)
+    {
+        WatchTransport();
+
+        if (measuringSuspended.load (std::memory_order_relaxed))
+            return;
+
+        if (! (resetPending && blockPlaying))
+            break;
+
+        engine.MeasureBlock (left + i, right + i, 1);
+        ++i;
+    }
+
+    engine.MeasureBlock (left + i, right + i, measured - i);
 }
 
 // Hosts report the position at the start of the block, so one query serves all its samples.
@@ -113,32 +196,31 @@ void OrvantaZeltoMeterAudioProcessor::WatchTransport()
 
     lastTransportPosition = blockPosition;
 
-    // A view busy on the message thread defers the reconfiguration to a later sample.
-    if (reconfigure && engine.InitFromAudioThread ((float) (oversamplingFactor * TakeHostSampleRate())))
-        resetPending = false;
+    if (! reconfigure)
+        return;
+
+    switch (engine.InitFromAudioThread ((float) (oversamplingFactor * TakeHostSampleRate())))
+    {
+        case ZeltoMeter::AudioThreadInit::done:
+            resetPending = false;
+            break;
+        case ZeltoMeter::AudioThreadInit::busy:
+            // A view busy on the message thread defers the reconfiguration to a later sample.
+            break;
+        case ZeltoMeter::AudioThreadInit::needsNewBuffers:
+            // Nothing is measured until a thread that may allocate has configured the engine.
+            measuringSuspended.store (true, std::memory_order_relaxed);
+            break;
+    }
 }
 
 void OrvantaZeltoMeterAudioProcessor::PreCalculate() {}
 
+// The block path above does all the work; this serves a caller of the base's per-sample hook.
 OrvantaZeltoMeterAudioProcessor::StereoSample
     OrvantaZeltoMeterAudioProcessor::ProcessPerSample (StereoSample sample)
 {
-    if (editorOpen.load (std::memory_order_relaxed))
-        analysisCountdown = analysisAfterClose;
-    else if (analysisCountdown <= 0)
-        return sample;
-    else
-        --analysisCountdown;
-
-    if (! measuringBlock)
-        return sample;
-
-    WatchTransport();
-
-    // A NaN is measured as silence so that it never reaches a filter state or an accumulator;
-    // the output still carries it unchanged.
-    engine.MeasureSample (std::isnan (sample.left) ? 0.0f : sample.left,
-                          std::isnan (sample.right) ? 0.0f : sample.right);
+    MeasureRun (&sample.left, &sample.right, 1);
     return sample;
 }
 

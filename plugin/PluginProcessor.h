@@ -43,6 +43,10 @@ public:
     /** Accepts the host's rate when it lies in (999, 10000000001), else keeps the last accepted. */
     double TakeHostSampleRate();
 
+    /** [message thread] Configures the engine when the audio thread needed buffers of new sizes
+        and measures nothing until then. */
+    void ConfigureIfAudioThreadCouldNot();
+
     /** Samples measured after the editor closes. */
     static constexpr int analysisAfterClose = 300000;
 
@@ -55,10 +59,14 @@ public:
     double lastTransportPosition = -1000.0;
     /** [audio thread] An engine reconfiguration is due at the next sample taken while playing. */
     bool resetPending = true;
+    /** [audio thread sets, configuring threads clear] The engine needs buffers of other sizes
+        than it has, which the audio thread never allocates; nothing is measured meanwhile. */
+    std::atomic<bool> measuringSuspended { false };
 
 private:
     void ReadTransport();
     void WatchTransport();
+    void MeasureRun (const float* left, const float* right, int count);
 
     // Per block, on the audio thread: whether the configuration guard is held, and what the
     // play head reported for the block.

@@ -101,10 +101,10 @@ TEST (Allocation, ReconfiguringAtTheSameRateAllocatesNothing)
             engine.analysisMode = mode;
             engine.Init (rate);
 
-            bool done = false;
-            EXPECT_EQ (AllocationsDuring ([&] { done = engine.InitFromAudioThread (rate); }), 0)
+            auto result = ZeltoMeter::AudioThreadInit::busy;
+            EXPECT_EQ (AllocationsDuring ([&] { result = engine.InitFromAudioThread (rate); }), 0)
                 << rate << " Hz, mode " << mode;
-            EXPECT_TRUE (done);
+            EXPECT_EQ (result, ZeltoMeter::AudioThreadInit::done);
         }
 }
 
@@ -136,6 +136,72 @@ TEST (Allocation, ProcessingAJumpingTransportAllocatesNothing)
 
     EXPECT_EQ (during, 0);
     EXPECT_FALSE (processor.resetPending) << "the jumps did reconfigure";
+    processor.editorBeingDeleted (editor.get());
+}
+/** Blocks of a playing host that jumps now and then; returns the allocations they made. */
+int PlayJumpingBlocks (OrvantaZeltoMeterAudioProcessor& processor, TestPlayHead& playHead, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    return AllocationsDuring (
+        [&]
+        {
+            for (int block = 0; block < blocks; ++block)
+            {
+                buffer.clear();
+                buffer.setSample (0, 7, 0.5f);
+                playHead.seconds = block % 20 == 0 ? 10.0 * block : playHead.seconds.load() + 512.0 / 48000.0;
+                processor.processBlock (buffer, midi);
+            }
+        });
+}
+
+TEST (Allocation, BlocksBeforeThePrepareMeasureNothingAndAllocateNothing)
+{
+    OrvantaZeltoMeterAudioProcessor processor;
+    TestPlayHead playHead;
+    processor.setPlayHead (&playHead);
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    std::unique_ptr<OrvantaZeltoMeterAudioProcessorEditor> editor (
+        dynamic_cast<OrvantaZeltoMeterAudioProcessorEditor*> (processor.createEditor()));
+
+    EXPECT_EQ (PlayJumpingBlocks (processor, playHead, 50), 0);
+    EXPECT_TRUE (processor.measuringSuspended.load());
+    EXPECT_EQ (processor.engine.mainMeter.peakSinceRefresh[0].load(), 0.0f) << "nothing measured";
+
+    // The editor's next refresh configures the engine, and measuring resumes.
+    editor->Refresh (1000000000);
+    EXPECT_FALSE (processor.measuringSuspended.load());
+    EXPECT_EQ (processor.engine.bpmCountView.fftSize, 524288);
+    PlayJumpingBlocks (processor, playHead, 5);
+    EXPECT_EQ (processor.engine.mainMeter.peakSinceRefresh[0].load(), 0.5f);
+    processor.editorBeingDeleted (editor.get());
+}
+
+TEST (Allocation, ARateChangedElsewhereWaitsForAThreadThatMayAllocate)
+{
+    OrvantaZeltoMeterAudioProcessor processor;
+    TestPlayHead playHead;
+    processor.setPlayHead (&playHead);
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    std::unique_ptr<OrvantaZeltoMeterAudioProcessorEditor> editor (
+        dynamic_cast<OrvantaZeltoMeterAudioProcessorEditor*> (processor.createEditor()));
+    processor.engine.buttonClicked (&processor.engine.modeButtons[5]);
+    PlayJumpingBlocks (processor, playHead, 5);
+
+    // Another thread announces a rate of another class without preparing.
+    processor.setRateAndBufferSizeDetails (192000.0, 512);
+    EXPECT_EQ (PlayJumpingBlocks (processor, playHead, 100), 0);
+    EXPECT_TRUE (processor.measuringSuspended.load());
+    EXPECT_EQ (processor.engine.engineRate.load(), 48000) << "the old configuration stays whole";
+    EXPECT_EQ (processor.engine.bpmCountView.fftSize, 524288);
+
+    editor->Refresh (1000000000);
+    EXPECT_FALSE (processor.measuringSuspended.load());
+    EXPECT_EQ (processor.engine.engineRate.load(), 192000);
+    EXPECT_EQ (processor.engine.bpmCountView.fftSize, 2097152);
     processor.editorBeingDeleted (editor.get());
 }
 } // namespace

@@ -213,15 +213,14 @@ TEST (Spectrum, TheAudioThreadNeverWaitsForABusyView)
     for (int i = 0; i < 100; ++i)
         engine.MeasureSample (0.5f, 0.5f);
 
-    EXPECT_FALSE (engine.midSpectrum.frameReady.load()) << "no frame while the lock is busy";
+    EXPECT_TRUE (engine.midSpectrum.frameReady.load()) << "a frame is handed over without the lock";
     EXPECT_EQ (engine.midSpectrum.fifoIndex, 100) << "the ring keeps filling";
-    EXPECT_FALSE (engine.InitFromAudioThread (48000.0f)) << "a reconfiguration waits for a later sample";
+    EXPECT_EQ (engine.InitFromAudioThread (48000.0f), ZeltoMeter::AudioThreadInit::busy)
+        << "a reconfiguration waits for a later sample";
 
     release = true;
     transform.join();
-    engine.MeasureSample (0.5f, 0.5f);
-    EXPECT_TRUE (engine.midSpectrum.frameReady.load());
-    EXPECT_TRUE (engine.InitFromAudioThread (48000.0f));
+    EXPECT_EQ (engine.InitFromAudioThread (48000.0f), ZeltoMeter::AudioThreadInit::done);
 }
 
 struct PeakCase

@@ -10,6 +10,5 @@ set(ZELTO_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../meter/ViewPainter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../meter/VuMeter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../meter/ZeltoMeter.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../meter/ZeltoMeterBlock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../plugin/PluginProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../plugin/PluginEditor.cpp)

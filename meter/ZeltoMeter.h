@@ -143,7 +143,10 @@ private:
     void ConfigureFilters (float sampleRate) noexcept;
     ViewShape MidSpectrumShape (float sampleRate, int rateClass) const noexcept;
     void ApplyPeakResets();
-    /** The current mode's view takes the block's mid, side or energy signal. */
+    /** MeasureBlock with the engine's fixed filter shapes, both channels in SIMD lanes. */
+    template <bool WithHistogram>
+    void MeasureLanes (const float* left, const float* right, int count, int mode) noexcept;
+    /** The current spectrum or tempo view takes the block's mid, side or energy signal. */
     void FeedView (int mode, const float* signal, int count) noexcept;
     static void HandOver (SpectrumView& view);
 

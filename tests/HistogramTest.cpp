@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -50,6 +52,53 @@ TEST (Histogram, BinsAndWeights)
     AmplitudeHistogram untouched;
     untouched.Accumulate (std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ (FilledBin (untouched), -1) << "a NaN has no bin";
+}
+
+// The table must give the formula's bin and weight for every magnitude below full scale. The
+// test walks every 61st float of that range and every float within 64 of each threshold;
+// ZELTO_EVERY_FLOAT=1 walks every float (about a billion, a minute or so).
+TEST (Histogram, TheBinTableIsTheFormula)
+{
+    const auto& table = AmplitudeHistogram::table;
+    const bool everyFloat = juce::SystemStats::getEnvironmentVariable ("ZELTO_EVERY_FLOAT", {}).isNotEmpty();
+    auto bitsOf = [] (float x)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    };
+    long long mismatches = 0;
+
+    auto check = [&] (std::uint32_t bits)
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+
+        if (! (x < table.thresholds[AmplitudeHistogram::numBins]))
+            return;
+
+        int bin = 0;
+        float weight = 0.0f;
+        ASSERT_TRUE (AmplitudeHistogram::FormulaBin (x, bin, weight));
+        const int k = table.BinOf (x);
+
+        if (k != bin || table.weights[k] != weight)
+            if (++mismatches < 5)
+                ADD_FAILURE() << x << ": table " << k << ", formula " << bin;
+    };
+
+    const std::uint32_t end = bitsOf (table.thresholds[AmplitudeHistogram::numBins]);
+
+    for (std::uint32_t bits = 0; bits < end; bits += everyFloat ? 1 : 61)
+        check (bits);
+
+    for (int k = 1; k <= AmplitudeHistogram::numBins; ++k)
+        for (std::uint32_t d = 0; d < 128; ++d)
+            check (bitsOf (table.thresholds[k]) - 64 + d);
+
+    EXPECT_EQ (mismatches, 0);
+    EXPECT_NEAR (table.thresholds[AmplitudeHistogram::numBins], 1.0047, 1e-4)
+        << "full scale ends a little above 1";
 }
 
 TEST (Histogram, FullScaleTakesAbout110418SamplesToSaturate)

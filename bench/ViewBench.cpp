@@ -75,6 +75,8 @@ void SpectrumFrameHandOver (benchmark::State& state)
     }
 }
 
+// A full ring of noise, handed over once: every analysis copies, windows and transforms the
+// same frame, as after the first eleven seconds in a host.
 void TempoAnalysis (benchmark::State& state)
 {
     ZeltoMeter engine;
@@ -82,13 +84,18 @@ void TempoAnalysis (benchmark::State& state)
     engine.Init ((float) state.range (0));
     auto& view = engine.bpmCountView;
 
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> level (-0.5f, 0.5f);
+    std::vector<float> noise ((size_t) view.fftSize);
+    for (auto& x : noise)
+        x = level (random);
+    view.frameReady = true;
+    view.PushBlock (noise.data(), view.fftSize);
+    view.frameReady = false;
+    view.PushBlock (noise.data(), 1);
+
     for (auto _ : state)
-    {
-        state.PauseTiming();
-        FillFrame (view);
-        state.ResumeTiming();
         view.AnalyseFrame();
-    }
 
     state.SetLabel (
         (juce::String (state.range (0)) + " Hz, N = " + juce::String (view.fftSize)).toStdString());
@@ -143,3 +150,19 @@ BENCHMARK (TempoAnalysis)->Arg (48000)->Arg (192000)->Unit (benchmark::kMillisec
 BENCHMARK (ReconfigureFromAudioThread)->Arg (0)->Arg (5)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ReconfigureFromAudioThreadCold)->Iterations (200)->Unit (benchmark::kMicrosecond);
 BENCHMARK (FullConfiguration)->Unit (benchmark::kMillisecond);
+namespace
+{
+void ShortRealTransform (benchmark::State& state)
+{
+    const int order = (int) state.range (0);
+    juce::dsp::FFT fft (order);
+    std::vector<float> data ((size_t) (2 << order), 0.25f);
+
+    for (auto _ : state)
+    {
+        fft.performRealOnlyForwardTransform (data.data(), true);
+        benchmark::DoNotOptimize (data.data());
+    }
+}
+} // namespace
+BENCHMARK (ShortRealTransform)->DenseRange (8, 13)->Unit (benchmark::kMicrosecond);

@@ -8,7 +8,9 @@ void BpmCountView::AnalyseFrame()
 {
     const juce::ScopedLock lock (frameLock);
     TakeFrame();
-    TransformFrame();
+
+    // Only the bins below 20 Hz are drawn: a few hundred of a transform of half a million.
+    TransformLowBins (lowBins);
 }
 
 void BpmCountView::Draw (juce::Graphics& g)

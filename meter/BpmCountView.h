@@ -31,6 +31,8 @@ public:
     static void ForEachAxisLabel (int width, float lowest, float highest, Fn&& fn);
 
 private:
+    LowBinTransform lowBins;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BpmCountView)
 };
 

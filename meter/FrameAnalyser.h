@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meter/LowBinTransform.h"
 #include "meter/PeakMemory.h"
 #include "meter/ReferenceCountedBuffer.h"
 #include "meter/ViewPainter.h"
@@ -108,8 +109,9 @@ public:
         fftBuffer = new ReferenceCountedBuffer ("FFT", 1, 2 * fftSize);
         overwritten.allocate ((size_t) fftSize, true);
         fft = std::make_unique<juce::dsp::FFT> (order);
-        window = std::make_unique<juce::dsp::WindowingFunction<float>> (
-            (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true);
+        window.allocate ((size_t) fftSize, false);
+        juce::dsp::WindowingFunction<float>::fillWindowingTables (
+            window.get(), (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true);
         fifoData = fifo->buffer.getWritePointer (0);
         frameData = fftBuffer->buffer.getWritePointer (0);
         std::fill (fifoData, fifoData + fftSize, 0.0f);
@@ -130,7 +132,7 @@ public:
         fifo = nullptr;
         overwritten.free();
         fft.reset();
-        window.reset();
+        window.free();
     }
 
     /** Stores one sample in the ring, handing a frame over first when the last one was taken. */
@@ -218,10 +220,31 @@ public:
         if (! ready || fifo == nullptr || fftBuffer == nullptr || sampleRate < 100.0f)
             return;
 
-        window->multiplyWithWindowingTable (frameData, (size_t) fftSize);
+        juce::FloatVectorOperations::multiply (frameData, window.get(), fftSize);
 
         // The full spectrum's magnitudes, the mirrored upper half included.
         fft->performFrequencyOnlyForwardTransform (frameData, false);
+        ApplyPeakReset();
+        ReduceToPoints (frameData);
+    }
+
+    /** As TransformFrame, but computes only the bins the display reads, for views that show
+        the bottom of a long transform. The levels differ from TransformFrame's only by rounding. */
+    void TransformLowBins (LowBinTransform& lowBins)
+    {
+        if (! ready || fifo == nullptr || fftBuffer == nullptr || sampleRate < 100.0f)
+            return;
+
+        const int lastBin = LastBinRead();
+
+        if (LowBinTransform::ShortLength (fftSize, lastBin) >= fftSize)
+        {
+            TransformFrame();
+            return;
+        }
+
+        lowBins.Prepare (fftOrder, lastBin);
+        lowBins.Magnitudes (frameData, window.get(), frameData);
         ApplyPeakReset();
         ReduceToPoints (frameData);
     }
@@ -317,7 +340,8 @@ public:
     const float tiltCorner = 30.0f;
     bool ready = false;
     std::unique_ptr<juce::dsp::FFT> fft;
-    std::unique_ptr<juce::dsp::WindowingFunction<float>> window;
+    /** The normalised Hann window's table, as juce::dsp::WindowingFunction makes it. */
+    juce::HeapBlock<float> window;
     juce::CriticalSection frameLock;
     ReferenceCountedBuffer::Ptr fftBuffer;
     ReferenceCountedBuffer::Ptr fifo;
@@ -387,6 +411,18 @@ private:
         std::memcpy (overwritten.get() + savedSoFar, fifoData + start, sizeof (float) * (size_t) count);
         savedSoFar += count;
         savedCount.store (savedSoFar, std::memory_order_seq_cst);
+    }
+
+    // The highest bin ReduceToPoints reads: that of the top point, plus the interpolation's two
+    // neighbours above it.
+    int LastBinRead() const noexcept
+    {
+        const float n = (float) fftSize;
+        const float lnMin = std::log (minFrequency);
+        const float lnRange = std::log (maxFrequency) - lnMin;
+        const float f = std::exp (lnMin + 1.0f * lnRange);
+        const float u = f * n / sampleRate;
+        return std::clamp ((int) std::floor (u), 0, fftSize - 1) + 2;
     }
 
     void ReduceToPoints (const float* magnitudes)

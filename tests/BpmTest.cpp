@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -90,6 +93,56 @@ TEST (Tempo, ClickTrackAt120BpmPeaksAtItsMultiples)
         const int between = LoudestNear (view, harmonic + 1.0);
         EXPECT_GT (view.levels[point], 2.0f * view.levels[between])
             << "a line at " << harmonic << " Hz, not at " << harmonic + 1.0;
+    }
+}
+
+// The analysis computes only the bins the display reads; against the whole transform it may
+// differ by rounding alone.
+TEST (Tempo, LowBinsMatchTheWholeTransform)
+{
+    const std::pair<const char*, std::vector<float> (*) (int, double)> signalsToTry[] {
+        { "noise", [] (int n, double) { return signals::Noise (n + 1000, 99u); } },
+        { "clicks", [] (int n, double rate) { return signals::ClickTrack (120.0, rate, n + 1000); } },
+        { "silence", [] (int n, double) { return std::vector<float> ((size_t) n + 1000, 0.0f); } },
+    };
+
+    for (const float rate : { 30000.0f, 48000.0f, 192000.0f })
+    {
+        for (const auto& [name, make] : signalsToTry)
+        {
+            ZeltoMeter pruned, whole;
+
+            for (auto* engine : { &pruned, &whole })
+            {
+                engine->analysisMode = 5;
+                engine->Init (rate);
+                auto& view = engine->bpmCountView;
+                const auto mid = make (view.fftSize, rate);
+                view.frameReady = true;
+                view.PushBlock (mid.data(), (int) mid.size() - 1);
+                view.frameReady = false;
+                view.PushBlock (mid.data() + mid.size() - 1, 1);
+            }
+
+            pruned.bpmCountView.AnalyseFrame();
+            {
+                auto& view = whole.bpmCountView;
+                const juce::ScopedLock lock (view.frameLock);
+                view.TakeFrame();
+                view.TransformFrame();
+            }
+
+            float largest = 0.0f, worst = 0.0f;
+            for (int j = 0; j < BpmCountView::numPoints; ++j)
+            {
+                largest = std::max (largest, whole.bpmCountView.levels[j]);
+                worst =
+                    std::max (worst, std::abs (pruned.bpmCountView.levels[j] - whole.bpmCountView.levels[j]));
+            }
+
+            EXPECT_LE (worst, 1.0e-4f) << name << " at " << rate << " Hz";
+            EXPECT_EQ (largest > 0.0f, std::string (name) != "silence") << name << " at " << rate << " Hz";
+        }
     }
 }
 

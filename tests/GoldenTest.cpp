@@ -2,6 +2,9 @@
 // the demo signal and a hostile one through the processor in every mode, with transport jumps,
 // stops, uneven block sizes and refreshes at a fixed cadence. Speed-ups must leave every digest
 // unchanged. ZELTO_PRINT_GOLDEN=1 prints the table anew, for a deliberate change of behaviour.
+// The tempo view's levels were last recorded when its analysis moved to a transform of only the
+// bins it draws, which differs from the whole transform by rounding alone (see BpmTest); every
+// other digest, and every painted pixel, stayed as it was.
 
 #include "DemoSignal.h"
 #include "TestPlayHead.h"

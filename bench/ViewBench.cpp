@@ -150,19 +150,3 @@ BENCHMARK (TempoAnalysis)->Arg (48000)->Arg (192000)->Unit (benchmark::kMillisec
 BENCHMARK (ReconfigureFromAudioThread)->Arg (0)->Arg (5)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ReconfigureFromAudioThreadCold)->Iterations (200)->Unit (benchmark::kMicrosecond);
 BENCHMARK (FullConfiguration)->Unit (benchmark::kMillisecond);
-namespace
-{
-void ShortRealTransform (benchmark::State& state)
-{
-    const int order = (int) state.range (0);
-    juce::dsp::FFT fft (order);
-    std::vector<float> data ((size_t) (2 << order), 0.25f);
-
-    for (auto _ : state)
-    {
-        fft.performRealOnlyForwardTransform (data.data(), true);
-        benchmark::DoNotOptimize (data.data());
-    }
-}
-} // namespace
-BENCHMARK (ShortRealTransform)->DenseRange (8, 13)->Unit (benchmark::kMicrosecond);

@@ -61,6 +61,8 @@ void VuMeter::Refresh()
             std::pow (std::sqrt (2.0f * meanSquare[ch].load (std::memory_order_relaxed)), displayPower);
 }
 
+bool VuMeter::PaintsOpaque() const { return getWidth() >= 2 && getHeight() >= 3 && configured.load(); }
+
 void VuMeter::Paint (juce::Graphics& g)
 {
     const int x = getX();
@@ -68,7 +70,7 @@ void VuMeter::Paint (juce::Graphics& g)
     const int w = getWidth();
     const int h = getHeight();
 
-    if (w < 2 || h < 3 || ! configured.load())
+    if (! PaintsOpaque())
         return;
 
     g.setColour (juce::Colour (0xff000000));

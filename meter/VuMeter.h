@@ -47,6 +47,9 @@ public:
     /** Draws the meter at its bounds into the editor's graphics context. */
     void Paint (juce::Graphics& g);
 
+    /** [message thread] Paint starts by filling the whole bounds with opaque black. */
+    bool PaintsOpaque() const;
+
     /** Draws one scale label right-justified with its top edge at the level of dB. */
     void DrawLabelDb (juce::Graphics& g, float dB, int x, int baseline, float scaleHeight, float width);
 

@@ -197,6 +197,25 @@ void ZeltoMeter::PaintMeasurements (juce::Graphics& g)
     }
 }
 
+juce::RectangleList<int> ZeltoMeter::OpaqueAreas()
+{
+    juce::RectangleList<int> areas;
+
+    for (auto* meter : { &mainMeter, &harshMeter, &subMeter })
+        if (meter->PaintsOpaque())
+            areas.addWithoutMerging (meter->getBounds());
+
+    const int mode = analysisMode.load();
+    const bool viewDrawn = mode == 4 || (mode == 3 && sideSpectrum.ReadRange().drawable)
+                           || (mode == 5 && bpmCountView.ReadRange().drawable)
+                           || (mode >= 0 && mode <= 2 && midSpectrum.ReadRange().drawable);
+
+    if (viewDrawn)
+        areas.addWithoutMerging (amplitudeHistogram.getBounds());
+
+    return areas;
+}
+
 void ZeltoMeter::buttonClicked (juce::Button* button)
 {
     for (int i = 0; i < numModes; ++i)

@@ -99,6 +99,10 @@ public:
     /** Draws the three meters and the current mode's view at their bounds. */
     void PaintMeasurements (juce::Graphics& g);
 
+    /** The areas PaintMeasurements will cover with opaque paint before drawing anything else
+        there: whatever was painted beneath them first is never seen. */
+    juce::RectangleList<int> OpaqueAreas();
+
     /** Gives every analysis view the same bounds. */
     void SetViewBounds (juce::Rectangle<int> bounds);
 

@@ -91,7 +91,17 @@ void OrvantaZeltoMeterAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     auto& engine = meterProcessor.engine;
-    g.fillAll (juce::Colour (0xff606060));
+
+    // The meters and the view paint over their whole bounds with opaque black first: the grey
+    // beneath them would never be seen, and at large sizes filling it costs most of a paint.
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+
+        for (const auto& area : engine.OpaqueAreas())
+            g.excludeClipRegion (area);
+
+        g.fillAll (juce::Colour (0xff606060));
+    }
 
     g.setFont (engine.labelHeight + 2.5f);
     g.setColour (juce::Colour (0xffffffff));

@@ -101,24 +101,29 @@ void TempoAnalysis (benchmark::State& state)
         (juce::String (state.range (0)) + " Hz, N = " + juce::String (view.fftSize)).toStdString());
 }
 
+// What a transport jump costs the audio thread, at a rate of each rate class.
 void ReconfigureFromAudioThread (benchmark::State& state)
 {
+    const auto rate = (float) state.range (1);
     ZeltoMeter engine;
     engine.analysisMode = (int) state.range (0);
-    engine.Init (48000.0f);
+    engine.Init (rate);
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (engine.InitFromAudioThread (48000.0f));
+        benchmark::DoNotOptimize (engine.InitFromAudioThread (rate));
 
-    state.SetLabel (ZeltoMeter::modeNames[state.range (0)]);
+    state.SetLabel ((juce::String (ZeltoMeter::modeNames[state.range (0)]) + ", "
+                     + juce::String (state.range (1)) + " Hz")
+                        .toStdString());
 }
 
 // The same with the caches flushed first, as after a stretch of other work on the audio thread.
 void ReconfigureFromAudioThreadCold (benchmark::State& state)
 {
+    const auto rate = (float) state.range (0);
     ZeltoMeter engine;
     engine.analysisMode = 5;
-    engine.Init (48000.0f);
+    engine.Init (rate);
     std::vector<char> evict (64 << 20);
 
     for (auto _ : state)
@@ -127,8 +132,17 @@ void ReconfigureFromAudioThreadCold (benchmark::State& state)
         std::fill (evict.begin(), evict.end(), (char) state.iterations());
         benchmark::ClobberMemory();
         state.ResumeTiming();
-        benchmark::DoNotOptimize (engine.InitFromAudioThread (48000.0f));
+        benchmark::DoNotOptimize (engine.InitFromAudioThread (rate));
     }
+
+    state.SetLabel ((juce::String (state.range (0)) + " Hz").toStdString());
+}
+
+void EveryRateClass (benchmark::internal::Benchmark* b)
+{
+    for (const int rate : { 30000, 48000, 96000, 192000, 384000 })
+        for (const int mode : { 0, 5 })
+            b->Args ({ mode, rate });
 }
 
 void FullConfiguration (benchmark::State& state)
@@ -147,6 +161,13 @@ BENCHMARK (SpectrumFrame)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (SpectrumCapture);
 BENCHMARK (SpectrumFrameHandOver)->Unit (benchmark::kMicrosecond);
 BENCHMARK (TempoAnalysis)->Arg (48000)->Arg (192000)->Unit (benchmark::kMillisecond);
-BENCHMARK (ReconfigureFromAudioThread)->Arg (0)->Arg (5)->Unit (benchmark::kMicrosecond);
-BENCHMARK (ReconfigureFromAudioThreadCold)->Iterations (200)->Unit (benchmark::kMicrosecond);
+BENCHMARK (ReconfigureFromAudioThread)->Apply (EveryRateClass)->Unit (benchmark::kMicrosecond);
+BENCHMARK (ReconfigureFromAudioThreadCold)
+    ->Arg (30000)
+    ->Arg (48000)
+    ->Arg (96000)
+    ->Arg (192000)
+    ->Arg (384000)
+    ->Iterations (200)
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (FullConfiguration)->Unit (benchmark::kMillisecond);

@@ -348,7 +348,8 @@ public:
     int fifoIndex = 0;
     /** [audio thread sets, message thread clears] A frame has been handed over. */
     std::atomic<bool> frameReady { false };
-    float levels[(size_t) NumPoints] {};
+    // Display values, written by the message thread on cache lines apart from the audio thread's.
+    alignas (64) float levels[(size_t) NumPoints] {};
     PeakMemory<NumSlots> peakMemory[(size_t) NumPoints];
 
 private:
@@ -479,7 +480,7 @@ private:
         return ((a3 * t + a2) * t + a1) * t + p1;
     }
 
-    float* fifoData = nullptr;
+    alignas (64) float* fifoData = nullptr;
     float* frameData = nullptr;
 
     // The hand-over. Written by the audio thread while no frame is waiting, read by the message

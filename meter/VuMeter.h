@@ -67,9 +67,11 @@ public:
     std::atomic<int> holdLength { 200 };
     std::atomic<float> inputWeight { 0.00001f };
     std::atomic<float> memoryWeight { 0.99999f };
-    std::atomic<float> meanSquare[2] {};
+    // The accumulators the audio thread writes and the display values the refresh writes lie on
+    // cache lines of their own, so that neither thread's writes evict the other's.
+    alignas (64) std::atomic<float> meanSquare[2] {};
     std::atomic<float> peakSinceRefresh[2] {};
-    float rmsDisplay[2] {};
+    alignas (64) float rmsDisplay[2] {};
     float peakDisplay[2] {};
     float heldPeak[2] {};
     float heldPeakDb = 0.0f;

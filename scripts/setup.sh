@@ -12,7 +12,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth python3
     clang libclang-rt-14-dev
 )
 

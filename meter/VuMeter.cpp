@@ -47,6 +47,11 @@ void VuMeter::Refresh()
         else if (holdCount[ch] > 0 && --holdCount[ch] == 0)
         {
             heldPeak[ch] = std::max (p[ch], 0.0f);
+
+            // A hold that falls onto a fading tail holds that level in turn and falls again
+            // later; without a new count it would stay there for ever.
+            if (heldPeak[ch] > 0.0f)
+                holdCount[ch] = hold;
         }
     }
 

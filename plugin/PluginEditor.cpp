@@ -20,8 +20,15 @@ OrvantaZeltoMeterAudioProcessorEditor::OrvantaZeltoMeterAudioProcessorEditor (
 
 OrvantaZeltoMeterAudioProcessorEditor::~OrvantaZeltoMeterAudioProcessorEditor()
 {
-    meterProcessor.editorOpen.store (false);
+    meterProcessor.EditorClosing (*this);
     setLookAndFeel (nullptr);
+}
+
+void OrvantaZeltoMeterAudioProcessorEditor::AdoptEngine()
+{
+    meterProcessor.engine.setVisible (true);
+    addChildComponent (meterProcessor.engine);
+    resized();
 }
 
 std::int64_t OrvantaZeltoMeterAudioProcessorEditor::SteadyNanoseconds()
@@ -37,6 +44,16 @@ void OrvantaZeltoMeterAudioProcessorEditor::Refresh (std::int64_t nowNanoseconds
         return;
 
     lastRefreshTime = nowNanoseconds;
+
+    // Another window of this processor refreshed the displays moments ago: this one only shows
+    // them, so that two windows do not make the meters fall twice as fast.
+    if (nowNanoseconds - meterProcessor.lastDisplayRefresh < minimumRefreshInterval)
+    {
+        repaint();
+        return;
+    }
+
+    meterProcessor.lastDisplayRefresh = nowNanoseconds;
     meterProcessor.ConfigureIfAudioThreadCouldNot();
     meterProcessor.engine.Refresh();
 
@@ -47,7 +64,12 @@ void OrvantaZeltoMeterAudioProcessorEditor::Refresh (std::int64_t nowNanoseconds
 void OrvantaZeltoMeterAudioProcessorEditor::resized()
 {
     auto& engine = meterProcessor.engine;
-    engine.setBounds (getLocalBounds());
+    // Another window of this processor may hold the engine component; its bounds and buttons
+    // are that window's.
+    const bool holdsEngine = engine.getParentComponent() == this || engine.getParentComponent() == nullptr;
+
+    if (holdsEngine)
+        engine.setBounds (getLocalBounds());
 
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
@@ -73,6 +95,9 @@ void OrvantaZeltoMeterAudioProcessorEditor::resized()
     place (engine.subMeter, meterColumn, engine.halfViewHeight + engine.labelHeight, meterWidth,
            engine.halfViewHeight - margin - engine.labelHeight);
 
+    if (! holdsEngine)
+        return;
+
     float buttonX = margin;
 
     for (auto& button : engine.modeButtons)
@@ -82,9 +107,16 @@ void OrvantaZeltoMeterAudioProcessorEditor::resized()
     }
 }
 
+bool OrvantaZeltoMeterAudioProcessorEditor::LaidOutForThisSize() const
+{
+    const auto& engine = meterProcessor.engine;
+    return engine.layoutWidth == (float) getWidth()
+           && engine.viewHeight == (float) getHeight() - engine.buttonHeight - engine.margin;
+}
+
 void OrvantaZeltoMeterAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    if (! layoutDone)
+    if (! layoutDone || ! LaidOutForThisSize())
     {
         layoutDone = true;
         resized();

@@ -31,7 +31,14 @@ public:
 
     static std::int64_t SteadyNanoseconds();
 
+    /** Takes over the engine component from another window of the same processor that closes. */
+    void AdoptEngine();
+
 private:
+    /** The engine's layout values are this window's: another window of the same processor may
+        have laid it out for another size since. */
+    bool LaidOutForThisSize() const;
+
     OrvantaZeltoMeterAudioProcessor& meterProcessor;
     bool layoutDone = false;
     OrvantaLookAndFeel lookAndFeel;

@@ -2,6 +2,7 @@
 
 #include "PluginEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 OrvantaZeltoMeterAudioProcessor::OrvantaZeltoMeterAudioProcessor()
@@ -28,8 +29,29 @@ bool OrvantaZeltoMeterAudioProcessor::hasEditor() const { return true; }
 juce::AudioProcessorEditor* OrvantaZeltoMeterAudioProcessor::createEditor()
 {
     auto* editor = new OrvantaZeltoMeterAudioProcessorEditor (*this);
-    editorOpen.store (true);
+    EditorOpened (*editor);
     return editor;
+}
+
+void OrvantaZeltoMeterAudioProcessor::EditorOpened (OrvantaZeltoMeterAudioProcessorEditor& editor)
+{
+    editors.push_back (&editor);
+    openEditors.fetch_add (1);
+}
+
+void OrvantaZeltoMeterAudioProcessor::EditorClosing (OrvantaZeltoMeterAudioProcessorEditor& editor)
+{
+    const auto found = std::find (editors.begin(), editors.end(), &editor);
+
+    if (found == editors.end())
+        return;
+
+    editors.erase (found);
+    openEditors.fetch_sub (1);
+
+    // The buttons live in the engine component: a window that stays open takes it over.
+    if (engine.getParentComponent() == &editor && ! editors.empty())
+        editors.back()->AdoptEngine();
 }
 
 bool OrvantaZeltoMeterAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -123,7 +145,7 @@ void OrvantaZeltoMeterAudioProcessor::MeasureRun (const float* left, const float
 {
     int measured = count;
 
-    if (editorOpen.load (std::memory_order_relaxed))
+    if (openEditors.load (std::memory_order_relaxed) > 0)
     {
         analysisCountdown = analysisAfterClose;
     }

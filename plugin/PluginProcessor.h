@@ -4,6 +4,10 @@
 #include "meter/ZeltoMeter.h"
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
+
+class OrvantaZeltoMeterAudioProcessorEditor;
 
 /** The plug-in's processor: passes audio through and owns the measurement engine.
 
@@ -47,12 +51,21 @@ public:
         and measures nothing until then. */
     void ConfigureIfAudioThreadCouldNot();
 
-    /** Samples measured after the editor closes. */
+    /** [message thread] An editor of this processor has been built or is being destroyed. The
+        engine component lives in one open editor; when that one closes, another takes it. */
+    void EditorOpened (OrvantaZeltoMeterAudioProcessorEditor& editor);
+    void EditorClosing (OrvantaZeltoMeterAudioProcessorEditor& editor);
+
+    /** Samples measured after the last editor closes. */
     static constexpr int analysisAfterClose = 300000;
 
     ZeltoMeter engine;
-    /** [message thread writes, audio thread reads] An editor exists. */
-    std::atomic<bool> editorOpen { false };
+    /** [message thread writes, audio thread reads] How many editors are open: a host may show
+        one processor in two windows, and measuring runs while any of them is open. */
+    std::atomic<int> openEditors { 0 };
+    /** [message thread] When any editor last refreshed the displays, in steady-clock
+        nanoseconds: two windows refresh them no more often than one. */
+    std::int64_t lastDisplayRefresh = 0;
     /** [audio thread] Samples of measuring left after the editor closed. */
     int analysisCountdown = 0;
     /** [audio thread] Host position in seconds seen on the previous sample. */
@@ -64,6 +77,9 @@ public:
     std::atomic<bool> measuringSuspended { false };
 
 private:
+    /** [message thread] The open editors, oldest first. */
+    std::vector<OrvantaZeltoMeterAudioProcessorEditor*> editors;
+
     void ReadTransport();
     void WatchTransport();
     void MeasureRun (const float* left, const float* right, int count);

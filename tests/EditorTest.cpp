@@ -200,7 +200,7 @@ TEST_F (Editor, TheEngineKeepsItsStateAcrossEditors)
 
     processor.editorBeingDeleted (editor.get());
     editor.reset();
-    EXPECT_FALSE (processor.editorOpen.load());
+    EXPECT_FALSE (processor.openEditors.load() > 0);
 
     editor.reset (dynamic_cast<OrvantaZeltoMeterAudioProcessorEditor*> (processor.createEditor()));
     EXPECT_EQ (engine.analysisMode.load(), 4);

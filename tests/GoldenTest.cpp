@@ -4,7 +4,9 @@
 // unchanged. ZELTO_PRINT_GOLDEN=1 prints the table anew, for a deliberate change of behaviour.
 // The tempo view's levels were last recorded when its analysis moved to a transform of only the
 // bins it draws, which differs from the whole transform by rounding alone (see BpmTest); every
-// other digest, and every painted pixel, stayed as it was.
+// other digest, and every painted pixel, stayed as it was. The meters and pixels of the long demo
+// were recorded again when a held peak that falls onto a fading tail started to fall again in
+// turn (the demo is long enough for the "Harsh" and "Sub" holds to end).
 
 #include "DemoSignal.h"
 #include "TestPlayHead.h"

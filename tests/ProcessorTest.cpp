@@ -88,18 +88,63 @@ TEST (MeterProcessor, ConfiguresTheEngineOnlyWithAcceptableHostRates)
 TEST (MeterProcessor, EditorOpenFollowsTheEditorsLife)
 {
     OrvantaZeltoMeterAudioProcessor processor;
-    EXPECT_FALSE (processor.editorOpen.load());
+    EXPECT_FALSE (processor.openEditors.load() > 0);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     ASSERT_NE (editor, nullptr);
-    EXPECT_TRUE (processor.editorOpen.load());
+    EXPECT_TRUE (processor.openEditors.load() > 0);
     EXPECT_EQ (processor.engine.getParentComponent(), editor.get());
     EXPECT_TRUE (processor.engine.isVisible());
 
     processor.editorBeingDeleted (editor.get());
     editor.reset();
-    EXPECT_FALSE (processor.editorOpen.load());
+    EXPECT_FALSE (processor.openEditors.load() > 0);
     EXPECT_EQ (processor.engine.getParentComponent(), nullptr) << "the engine outlives the editor";
+}
+
+// A host may show one processor in two windows: closing one of them must not stop the other's
+// measuring, nor leave it without its buttons; and two windows refresh no faster than one.
+TEST (MeterProcessor, TwoEditorsOfOneProcessor)
+{
+    OrvantaZeltoMeterAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 4096);
+    processor.prepareToPlay (48000.0, 4096);
+    std::unique_ptr<OrvantaZeltoMeterAudioProcessorEditor> first (
+        dynamic_cast<OrvantaZeltoMeterAudioProcessorEditor*> (processor.createEditor()));
+    std::unique_ptr<OrvantaZeltoMeterAudioProcessorEditor> second (
+        dynamic_cast<OrvantaZeltoMeterAudioProcessorEditor*> (processor.createEditor()));
+    EXPECT_EQ (processor.openEditors.load(), 2);
+
+    auto& meter = processor.engine.mainMeter;
+    meter.Accumulate (1.0f, 1.0f);
+    first->Refresh (1000000000);
+    second->Refresh (1000000000 + 5000000);
+    EXPECT_EQ (meter.peakDisplay[0], 1.0f) << "one refresh between the two windows";
+    second->Refresh (1000000000 + 20000000);
+    EXPECT_FLOAT_EQ (meter.peakDisplay[0], 1.0f - ZeltoMeter::mainParameters.falloff);
+
+    processor.editorBeingDeleted (second.get());
+    second.reset();
+    EXPECT_EQ (processor.openEditors.load(), 1);
+    EXPECT_EQ (processor.engine.getParentComponent(), first.get()) << "the open window takes the buttons";
+
+    // Far more than the countdown after a close: the open window still sees new peaks.
+    juce::AudioBuffer<float> buffer (2, 4096);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 100; ++block)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+    meter.peakSinceRefresh[0] = 0.0f;
+    buffer.setSample (0, 10, 0.25f);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (meter.peakSinceRefresh[0].load(), 0.25f);
+
+    processor.editorBeingDeleted (first.get());
+    first.reset();
+    EXPECT_EQ (processor.openEditors.load(), 0);
+    EXPECT_EQ (processor.engine.getParentComponent(), nullptr);
 }
 
 TEST (MeterProcessor, KeepsNoStateAndOneNamedProgram)

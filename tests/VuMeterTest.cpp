@@ -111,6 +111,34 @@ TEST (VuMeter, HeldPeakStaysForItsHoldLengthThenDrops)
     }
 }
 
+// A peak whose hold ends during a fading tail holds the tail's level, which must fall in turn:
+// silence always ends without a held line.
+TEST (VuMeter, HeldPeakOfAFadingTailIsReleasedInSilence)
+{
+    for (const auto& m : meters)
+    {
+        VuMeter meter;
+        meter.Configure (m.parameters, 48000.0f);
+        meter.Accumulate (1.0f, 1.0f);
+        meter.Refresh();
+
+        // A tail that fades over more than the hold length, then 90 s of digital silence.
+        float tail = 0.5f;
+        for (int i = 0; i < 2 * m.parameters.holdLength; ++i, tail *= 0.995f)
+        {
+            meter.Accumulate (tail, tail);
+            meter.Refresh();
+        }
+
+        for (int i = 0; i < 90 * 60; ++i)
+            meter.Refresh();
+
+        EXPECT_EQ (meter.heldPeak[0], 0.0f) << m.name;
+        EXPECT_EQ (meter.heldPeak[1], 0.0f) << m.name;
+        EXPECT_EQ (meter.heldPeakDb, -1000.0f) << m.name;
+    }
+}
+
 TEST (VuMeter, ReadoutColourTurnsRedAtZeroDecibels)
 {
     struct Case

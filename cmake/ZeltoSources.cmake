@@ -5,6 +5,7 @@ set(ZELTO_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../maker/SettingsDocument.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../meter/AmplitudeHistogram.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../meter/BpmCountView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../meter/FftPlans.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../meter/LowBinTransform.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../meter/ReferenceCountedBuffer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../meter/SpectrumView.cpp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meter/FftPlans.h"
 #include "meter/LowBinTransform.h"
 #include "meter/PeakMemory.h"
 #include "meter/ReferenceCountedBuffer.h"
@@ -108,7 +109,7 @@ public:
         fifo = new ReferenceCountedBuffer ("Fifo", 1, fftSize);
         fftBuffer = new ReferenceCountedBuffer ("FFT", 1, 2 * fftSize);
         overwritten.allocate ((size_t) fftSize, true);
-        fft = std::make_unique<juce::dsp::FFT> (order);
+        fft = FftPlans::Create (order);
         window.allocate ((size_t) fftSize, false);
         juce::dsp::WindowingFunction<float>::fillWindowingTables (
             window.get(), (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true);

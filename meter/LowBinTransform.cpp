@@ -1,5 +1,7 @@
 #include "LowBinTransform.h"
 
+#include "meter/FftPlans.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,7 +32,7 @@ void LowBinTransform::Prepare (int order, int lastBin)
     columns = n / m;
     bins = lastBin + 1;
     columnStride = 2 * m + 16;
-    fft = std::make_unique<juce::dsp::FFT> ((int) std::lround (std::log2 ((double) m)));
+    fft = FftPlans::Create ((int) std::lround (std::log2 ((double) m)));
     work.allocate ((size_t) columnsAtOnce * (size_t) columnStride, true);
     sumRe.assign ((size_t) bins, 0.0);
     sumIm.assign ((size_t) bins, 0.0);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs the whole test suite through ctest:
-# the unit tests, the host-load test, the thread stress test under ThreadSanitizer and a
-# deterministic fuzz run of the settings reader.
+# Installs what is needed, builds everything and runs the whole test suite through ctest: the unit
+# tests, the host-load test, the allocation test and the thread stress test; the stress test again
+# under ThreadSanitizer; the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
+# and deterministic fuzz runs of the settings reader and of a hostile host's sample stream.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,12 +19,18 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_SANITIZER=thr
 cmake --build build-tsan -j "$jobs" --target zelto_stress
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan --output-on-failure -L stress
 
-# The settings reader under libFuzzer (ASan and UBSan, built with clang): every committed input
-# once, then a fixed number of mutations from a fixed seed. Deterministic: a crash, a sanitizer
-# report, a failed check or a hang fails it, never the machine's speed.
+# One clang build with AddressSanitizer and UndefinedBehaviorSanitizer serves two purposes: the
+# whole suite runs again in it, and so do the two libFuzzer targets. Any report fails the run.
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_SANITIZER=fuzz \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZELTO_FUZZ_RUNS="${ZELTO_FUZZ_RUNS:-200000}"
-cmake --build build-fuzz -j "$jobs" --target zelto_state_fuzzer
-# Verbose, so that the run's statistics (executions, coverage) reach the log; the pipe keeps
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZELTO_FUZZ_RUNS="${ZELTO_FUZZ_RUNS:-200000}" \
+    -DZELTO_STREAM_FUZZ_RUNS="${ZELTO_STREAM_FUZZ_RUNS:-600}"
+cmake --build build-fuzz -j "$jobs"
+export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 strict_init_order=1"
+export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
+ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -LE fuzz
+
+# Every committed input once, then a fixed number of mutations from a fixed seed: deterministic,
+# so a crash, a sanitizer report, a failed check or a hang fails it, never the machine's speed.
+# Verbose, so that each run's statistics (executions, coverage) reach the log; the pipe keeps
 # ctest's exit status (pipefail).
-ctest --test-dir build-fuzz -L fuzz -V 2>&1 | grep -v -E '^[0-9]+: #[0-9]+\s+(NEW|REDUCE|pulse)' | tail -n 150
+ctest --test-dir build-fuzz -L fuzz -V 2>&1 | grep -v -E '^[0-9]+: #[0-9]+\s+(NEW|REDUCE|pulse)' | tail -n 200

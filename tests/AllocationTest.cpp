@@ -1,6 +1,7 @@
-// Proves that the audio thread's work allocates nothing, a transport-jump reconfiguration
-// included. Every allocation of this process goes through the counting malloc below; it counts
-// only on a thread that asked for it.
+// Proves that the audio thread's work allocates and frees nothing, a transport-jump
+// reconfiguration included. Every allocation and release of this process goes through the
+// counting malloc below, or, in a sanitizer's build, through the sanitizer's allocation hooks; it
+// counts only on a thread that asked for it.
 
 #include "TestPlayHead.h"
 #include "plugin/PluginEditor.h"
@@ -11,14 +12,13 @@
 #include <atomic>
 #include <cstdlib>
 
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-    void* __libc_memalign (size_t, size_t);
-    void __libc_free (void*);
-}
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    #define ZELTO_SANITIZED 1
+#elif defined(__has_feature)
+    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+        #define ZELTO_SANITIZED 1
+    #endif
+#endif
 
 namespace
 {
@@ -32,8 +32,25 @@ void Count()
 }
 } // namespace
 
+#ifdef ZELTO_SANITIZED
+// A sanitizer owns the allocator; it reports every allocation and release to these hooks.
+    #include <sanitizer/allocator_interface.h>
+
+namespace
+{
+void AllocationHook (const volatile void*, size_t) { Count(); }
+void ReleaseHook (const volatile void*) { Count(); }
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (AllocationHook, ReleaseHook);
+} // namespace
+#else
 extern "C"
 {
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+    void __libc_free (void*);
+
     void* malloc (size_t size)
     {
         Count();
@@ -71,12 +88,19 @@ extern "C"
         return *result != nullptr ? 0 : 12;
     }
 
-    void free (void* pointer) { __libc_free (pointer); }
+    void free (void* pointer)
+    {
+        if (pointer != nullptr)
+            Count();
+
+        __libc_free (pointer);
+    }
 }
+#endif
 
 namespace
 {
-/** Counts the allocations made on this thread while fn runs. */
+/** Counts the allocations and releases made on this thread while fn runs. */
 template <typename Fn>
 int AllocationsDuring (Fn&& fn)
 {

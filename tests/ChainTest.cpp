@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -211,6 +212,91 @@ TEST_F (Chain, NotANumberIsMeasuredAsSilenceAndStillPassesThrough)
                  && std::isfinite (engine.subLowPass.delay2Right[0]));
     EXPECT_TRUE (std::isfinite (engine.harshHighPass.firstOrderOutput[0]));
     EXPECT_EQ (MainPeak(), 0.5f);
+}
+
+/** Every value a meter or the current view draws is finite and within its range. */
+void ExpectDrawableValues (ZeltoMeter& engine, const std::string& where)
+{
+    for (auto* meter : { &engine.mainMeter, &engine.harshMeter, &engine.subMeter })
+        for (int ch = 0; ch < 2; ++ch)
+            for (const float value : { meter->rmsDisplay[ch], meter->peakDisplay[ch], meter->heldPeak[ch] })
+                EXPECT_TRUE (std::isfinite (value) && value >= 0.0f) << where;
+
+    auto inUnitRange = [] (float value) { return value >= 0.0f && value <= 1.0f; };
+    auto expectView = [&] (const auto& view)
+    {
+        for (int i = 0; i < view.numPoints; ++i)
+            EXPECT_TRUE (inUnitRange (view.levels[i]) && inUnitRange (view.peakMemory[i].peak)) << where;
+    };
+
+    expectView (engine.midSpectrum);
+    expectView (engine.sideSpectrum);
+    expectView (engine.bpmCountView);
+
+    for (int i = 0; i < AmplitudeHistogram::numBins; ++i)
+        EXPECT_TRUE (inUnitRange (engine.amplitudeHistogram.bins[i].load())
+                     && inUnitRange (engine.amplitudeHistogram.peakMemory[i].peak))
+            << where;
+}
+
+// A burst of NaN, infinities and huge values, then a -6 dBFS sine: every display is finite again
+// at once, and once the burst's held peak has run its hold the main meter reads the sine.
+TEST (MeterRecovery, AfterABurstOfGarbageEveryDisplayRecovers)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float garbage[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1.0e30f, -1.0e30f };
+    const float amplitude = std::pow (10.0f, -6.0f / 20.0f);
+    const auto sine = signals::Sine (997.0, 48000.0, 48000, amplitude);
+
+    for (int mode = 0; mode < ZeltoMeter::numModes; ++mode)
+    {
+        OrvantaZeltoMeterAudioProcessor processor;
+        processor.setRateAndBufferSizeDetails (48000.0, 800);
+        processor.prepareToPlay (48000.0, 800);
+        std::unique_ptr<OrvantaZeltoMeterAudioProcessorEditor> editor (
+            dynamic_cast<OrvantaZeltoMeterAudioProcessorEditor*> (processor.createEditor()));
+        auto& engine = processor.engine;
+        if (mode != 0)
+            engine.buttonClicked (&engine.modeButtons[mode]);
+
+        juce::AudioBuffer<float> buffer (2, 800);
+        juce::MidiBuffer midi;
+        std::int64_t clock = 1000000000;
+        size_t position = 0;
+
+        // One 60 Hz refresh per block, as a display would.
+        auto play = [&] (auto&& sample)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 800; ++i)
+                    buffer.setSample (ch, i, sample (ch, i));
+            processor.processBlock (buffer, midi);
+            editor->Refresh (clock += 16666667);
+        };
+
+        for (int block = 0; block < 30; ++block)
+            play ([&] (int ch, int i) { return garbage[(size_t) (block + i + ch) % std::size (garbage)]; });
+
+        const std::string where = "mode " + std::to_string (mode);
+        const int refreshes = mode == 0 ? ZeltoMeter::mainParameters.holdLength + 60 : 60 * 12;
+
+        for (int block = 0; block < refreshes; ++block)
+            play ([&] (int, int i) { return sine[(position + (size_t) i) % sine.size()]; }), position += 800;
+
+        ExpectDrawableValues (engine, where);
+
+        if (mode == 0)
+        {
+            const auto& meter = engine.mainMeter;
+            auto dB = [&] (float display)
+            { return 20.0 * std::log10 (std::pow (display, 1.0 / meter.power.load())); };
+            EXPECT_NEAR (dB (meter.rmsDisplay[0]), -6.0, 0.05);
+            EXPECT_NEAR (dB (meter.peakDisplay[1]), -6.0, 0.05);
+            EXPECT_NEAR (meter.heldPeakDb, -6.0, 0.05);
+        }
+
+        processor.editorBeingDeleted (editor.get());
+    }
 }
 
 // The harsh signal: the 632 Hz high-pass, then from 64 kHz up also the 20 kHz low-pass.

@@ -318,6 +318,20 @@ public:
         }
     }
 
+    /** The frequency of display point i, for the view's range ln(minFrequency) and
+        ln(maxFrequency) - ln(minFrequency). */
+    static float PointFrequency (int i, float lnMin, float lnRange) noexcept
+    {
+        return std::exp (lnMin + ((float) i / (float) (NumPoints - 1)) * lnRange);
+    }
+
+    /** The same for the view's current range. */
+    float PointFrequency (int i) const noexcept
+    {
+        const float lnMin = std::log (minFrequency);
+        return PointFrequency (i, lnMin, std::log (maxFrequency) - lnMin);
+    }
+
     /** The view's configuration as the paint needs it, read under frameLock. */
     struct Range
     {
@@ -437,7 +451,7 @@ private:
 
         for (int i = 0; i < NumPoints; ++i)
         {
-            const float f = std::exp (lnMin + ((float) i / (float) (NumPoints - 1)) * lnRange);
+            const float f = PointFrequency (i, lnMin, lnRange);
             const float u = f * n / sampleRate;
             const int b = std::clamp ((int) std::floor (u), 0, fftSize - 1);
             float power = 0.0f;

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the Release plug-in, installs the bundle into ~/.vst3 and
-# renders the built-in demo in every analysis mode into out/.
+# Installs what is needed, builds the Release plug-in in its three formats and the offline tool,
+# installs them for the current user and renders the built-in demo in every analysis mode into
+# out/:
+#   VST3        ~/.vst3/Orvanta Zelto Meter.vst3
+#   LV2         ~/.lv2/Orvanta Zelto Meter.lv2
+#   Standalone  ~/.local/bin/orvanta-zelto-meter
+#   tool        ~/.local/bin/zelto-snapshot
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,14 +14,27 @@ cd "$(dirname "$0")/.."
 jobs="${ZELTO_JOBS:-$(nproc)}"
 
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZELTO_TESTS=OFF -DZELTO_LTO=ON
-cmake --build build-release -j "$jobs" --target OrvantaZeltoMeter_VST3 zelto-snapshot
+cmake --build build-release -j "$jobs" --target OrvantaZeltoMeter_VST3 OrvantaZeltoMeter_LV2 \
+    OrvantaZeltoMeter_Standalone zelto-snapshot
 
-bundle="build-release/OrvantaZeltoMeter_artefacts/Release/VST3/Orvanta Zelto Meter.vst3"
-mkdir -p "$HOME/.vst3"
-rm -rf "$HOME/.vst3/Orvanta Zelto Meter.vst3"
-cp -R "$bundle" "$HOME/.vst3/"
-echo "Installed: $HOME/.vst3/Orvanta Zelto Meter.vst3"
+artefacts=build-release/OrvantaZeltoMeter_artefacts/Release
+
+install_bundle() {
+    mkdir -p "$2"
+    rm -rf "$2/$(basename "$1")"
+    cp -R "$1" "$2/"
+    echo "Installed: $2/$(basename "$1")"
+}
+
+install_bundle "$artefacts/VST3/Orvanta Zelto Meter.vst3" "$HOME/.vst3"
+install_bundle "$artefacts/LV2/Orvanta Zelto Meter.lv2" "$HOME/.lv2"
+
+mkdir -p "$HOME/.local/bin"
+install -m 755 "$artefacts/Standalone/Orvanta Zelto Meter" "$HOME/.local/bin/orvanta-zelto-meter"
+install -m 755 build-release/tools/zelto-snapshot "$HOME/.local/bin/zelto-snapshot"
+echo "Installed: $HOME/.local/bin/orvanta-zelto-meter"
+echo "Installed: $HOME/.local/bin/zelto-snapshot"
 
 # The built-in demo through every analysis mode, as PNG files in out/.
-echo "Rendered:"
 build-release/tools/zelto-snapshot --out out
+echo "Rendered: $(ls out/*.png | tr '\n' ' ')"

@@ -8,11 +8,11 @@ packages=(
     juce-modules-source
     libfftw3-dev libexpat1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
-    libfreetype-dev libfontconfig1-dev libasound2-dev
+    libfreetype-dev libfontconfig1-dev libasound2-dev libjack-jackd2-dev
     libflac-dev libvorbis-dev libogg-dev
     fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth python3
+    xvfb xauth python3 lilv-utils
     clang libclang-rt-14-dev
 )
 

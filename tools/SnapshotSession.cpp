@@ -4,150 +4,188 @@
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
+#include <cmath>
 #include <cstdio>
 
-struct SnapshotSession::Mode
+namespace
+{
+constexpr int spectrumMode = 0;
+constexpr int tempoMode = 5;
+} // namespace
+
+/** A processor and its editor for one mode. */
+struct SnapshotSession::Pass
 {
     OrvantaZeltoMeterAudioProcessor processor;
     OfflinePlayHead playHead;
     std::unique_ptr<OrvantaZeltoMeterAudioProcessorEditor> editor;
 
-    ~Mode()
+    Pass (const OfflineInput& input, int mode, int width, int height)
     {
-        if (editor != nullptr)
-            processor.editorBeingDeleted (editor.get());
+        processor.setPlayHead (&playHead);
+        processor.setPlayConfigDetails (input.channels, input.channels, input.sampleRate, hostBlockSize);
+        processor.prepareToPlay (input.sampleRate, hostBlockSize);
+        editor.reset (dynamic_cast<OrvantaZeltoMeterAudioProcessorEditor*> (processor.createEditor()));
+        editor->setSize (width, height);
+
+        auto& button = processor.engine.modeButtons[mode];
+        if (button.isEnabled())
+            processor.engine.buttonClicked (&button);
     }
+
+    ~Pass() { processor.editorBeingDeleted (editor.get()); }
 };
 
-SnapshotSession::SnapshotSession (Job jobToRun, std::function<void (bool)> done)
-    : job (std::move (jobToRun))
-    , onDone (std::move (done))
+SnapshotSession::SnapshotSession (Settings settingsToUse)
+    : settings (std::move (settingsToUse))
 {
 }
 
-SnapshotSession::~SnapshotSession() = default;
-
-void SnapshotSession::Start() { Begin (0); }
-
-void SnapshotSession::Begin (int index)
+juce::File SnapshotSession::PictureFile (const OfflineInput& input, int mode) const
 {
-    if (index >= job.modes.size())
+    const auto modeName = juce::String (ZeltoMeter::modeNames[mode]).toLowerCase();
+    const auto name = input.stem.isEmpty() ? modeName : input.stem + "-" + modeName;
+    return settings.outputDirectory.value_or (juce::File()).getChildFile (name + ".png");
+}
+
+bool SnapshotSession::Run (OfflineInput& input, AnalysisReport& report, juce::String& error)
+{
+    const double inputSeconds = (double) input.length / input.sampleRate;
+
+    if (settings.at.has_value() && *settings.at > inputSeconds)
     {
-        current.reset();
-        onDone (true);
-        return;
+        error = input.name + ": --at " + juce::String (*settings.at) + " lies beyond its end ("
+                + juce::String (inputSeconds, 3) + " s)";
+        return false;
     }
 
-    current = std::make_unique<Mode>();
-    auto& processor = current->processor;
-    processor.setPlayHead (&current->playHead);
-    processor.setRateAndBufferSizeDetails (job.sampleRate, hostBlockSize);
-    processor.prepareToPlay (job.sampleRate, hostBlockSize);
+    report.file = input.name;
+    report.sampleRate = input.sampleRate;
+    report.channels = input.channels;
+    report.lengthSamples = input.length;
 
-    current->editor.reset (dynamic_cast<OrvantaZeltoMeterAudioProcessorEditor*> (processor.createEditor()));
-    current->editor->setSize (job.width, job.height);
+    // The pictures asked for, and the modes the report reads: the spectrum (with the meters) and
+    // the tempo.
+    juce::Array<int> modes;
+    if (settings.outputDirectory.has_value())
+        modes.addArray (settings.modes);
+    if (settings.report)
+    {
+        modes.addIfNotAlreadyThere (spectrumMode);
+        modes.addIfNotAlreadyThere (tempoMode);
+    }
+    modes.sort();
 
-    // The click arrives as a message; rendering is queued behind it.
-    const int mode = job.modes[index];
+    lastPercent = -1;
 
-    if (processor.engine.modeButtons[mode].isEnabled())
-        processor.engine.modeButtons[mode].triggerClick();
+    for (int i = 0; i < modes.size(); ++i)
+        if (! RunMode (input, modes[i], i, modes.size(), report, error))
+            return false;
 
-    juce::MessageManager::callAsync ([this, index] { Render (index); });
+    if (settings.progress)
+        std::fprintf (stderr, "\n");
+
+    return true;
 }
 
-void SnapshotSession::Render (int index)
+bool SnapshotSession::RunMode (OfflineInput& input, int mode, int passIndex, int passCount,
+                               AnalysisReport& report, juce::String& error)
 {
-    auto& processor = current->processor;
-    auto& editor = *current->editor;
-    const int length = job.audio.getNumSamples();
+    Pass pass (input, mode, settings.width, settings.height);
+    auto& processor = pass.processor;
 
-    // The tempo view shows something only once its ring has filled: a short input is looped
-    // until it has.
-    const bool tempo = job.modes[index] == 5;
-    const int total = tempo ? std::max (length, processor.engine.bpmCountView.fftSize) : length;
+    // Up to --at, or to the end; the tempo view shows something only once its ring has filled,
+    // so without --at a short input is looped until it has.
+    juce::int64 total = input.length;
+    if (settings.at.has_value())
+        total = (juce::int64) std::llround (*settings.at * input.sampleRate);
+    else if (mode == tempoMode)
+        total = std::max<juce::int64> (total, processor.engine.bpmCountView.fftSize);
 
-    // The editor is refreshed every 1/60 s of audio, on a clock that follows the audio.
-    const double refreshPeriod = job.sampleRate / 60.0;
+    const double refreshPeriod = input.sampleRate / 60.0;
     const std::int64_t clockStart = 1000000000;
     double nextRefresh = refreshPeriod;
-
-    juce::AudioBuffer<float> block (2, hostBlockSize);
+    juce::AudioBuffer<float> block (input.channels, hostBlockSize);
     juce::MidiBuffer midi;
 
-    for (int start = 0; start < total; start += hostBlockSize)
+    for (juce::int64 start = 0; start < total; start += hostBlockSize)
     {
-        const int count = std::min (hostBlockSize, total - start);
-        block.setSize (2, count, false, false, true);
-        CopyLooped (block, start);
+        const int count = (int) std::min<juce::int64> (hostBlockSize, total - start);
+        block.setSize (input.channels, count, false, false, true);
+        input.Read (block, start);
 
-        current->playHead.seconds = start / job.sampleRate;
+        pass.playHead.seconds = (double) start / input.sampleRate;
         processor.processBlock (block, midi);
 
-        const int done = start + count;
+        const auto done = start + count;
 
-        while (done >= nextRefresh)
-        {
-            editor.Refresh (clockStart + (std::int64_t) (nextRefresh / job.sampleRate * 1.0e9));
-            nextRefresh += refreshPeriod;
-        }
+        for (; (double) done >= nextRefresh; nextRefresh += refreshPeriod)
+            pass.editor->Refresh (clockStart + (std::int64_t) (nextRefresh / input.sampleRate * 1.0e9));
 
-        ShowProgress (index, (double) done / total);
+        if (settings.progress && (start / hostBlockSize) % 64 == 0)
+            ShowProgress (input.name, (passIndex + (double) done / (double) total) / passCount);
     }
 
-    const auto name = juce::String (ZeltoMeter::modeNames[job.modes[index]]).toLowerCase();
-    const auto file = job.outputDirectory.getChildFile (name + ".png");
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    if (settings.progress)
+        ShowProgress (input.name, (passIndex + 1.0) / passCount);
 
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
+    auto& engine = processor.engine;
 
-    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+    if (settings.report && mode == spectrumMode)
     {
-        std::fprintf (stderr, "\nzelto-snapshot: cannot write %s\n", file.getFullPathName().toRawUTF8());
-        current.reset();
-        onDone (false);
-        return;
+        report.analysedSeconds = (double) total / input.sampleRate;
+        report.main = AnalysisReport::Read (engine.mainMeter);
+        report.harsh = AnalysisReport::Read (engine.harshMeter);
+        report.sub = AnalysisReport::Read (engine.subMeter);
+        report.spectrum = AnalysisReport::StrongestPoint (engine.midSpectrum);
     }
 
-    std::printf ("%s\n", file.getFullPathName().toRawUTF8());
-    current.reset();
-    juce::MessageManager::callAsync ([this, index] { Begin (index + 1); });
+    if (settings.report && mode == tempoMode)
+        report.tempo = AnalysisReport::StrongestTempo (engine.bpmCountView, 60.0, 200.0);
+
+    if (! settings.outputDirectory.has_value() || ! settings.modes.contains (mode))
+        return true;
+
+    auto& editor = *pass.editor;
+    return WritePicture (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f),
+                         PictureFile (input, mode), error);
 }
 
-void SnapshotSession::CopyLooped (juce::AudioBuffer<float>& block, int start) const
+// Written to a temporary file beside the target and renamed over it: a picture is there whole or
+// not at all.
+bool SnapshotSession::WritePicture (const juce::Image& image, const juce::File& file,
+                                    juce::String& error) const
 {
-    const int length = job.audio.getNumSamples();
-    const int sourceChannels = job.audio.getNumChannels();
+    juce::TemporaryFile temporary (file);
+    bool written = false;
 
-    for (int done = 0; done < block.getNumSamples();)
     {
-        const int from = (start + done) % length;
-        const int count = std::min (block.getNumSamples() - done, length - from);
-
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, done, job.audio, std::min (ch, sourceChannels - 1), from, count);
-
-        done += count;
+        juce::FileOutputStream stream (temporary.getFile());
+        juce::PNGImageFormat png;
+        written = stream.openedOk() && png.writeImageToStream (image, stream);
+        stream.flush();
+        written = written && stream.getStatus().wasOk();
     }
+
+    if (! written || ! temporary.overwriteTargetFileWithTemporary())
+    {
+        error = file.getFullPathName() + ": cannot be written";
+        return false;
+    }
+
+    return true;
 }
 
-void SnapshotSession::ShowProgress (int modeIndex, double fractionOfMode)
+void SnapshotSession::ShowProgress (const juce::String& name, double fraction)
 {
-    // Only long inputs get a progress bar.
-    if (job.audio.getNumSamples() < (int) (60.0 * job.sampleRate))
-        return;
-
-    const int percent = (int) (100.0 * (modeIndex + fractionOfMode) / job.modes.size());
+    const int percent = juce::jlimit (0, 100, (int) (100.0 * fraction));
 
     if (percent == lastPercent)
         return;
 
     lastPercent = percent;
     const int filled = percent / 4;
-    std::fprintf (stderr, "\r[%.*s%*s] %3d%%", filled, "#########################", 25 - filled, "", percent);
-
-    if (percent == 100)
-        std::fprintf (stderr, "\n");
+    std::fprintf (stderr, "\r[%.*s%*s] %3d%% %s", filled, "#########################", 25 - filled, "",
+                  percent, name.toRawUTF8());
+    std::fflush (stderr);
 }

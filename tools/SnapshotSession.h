@@ -1,48 +1,56 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "AnalysisReport.h"
+#include "OfflineInput.h"
+
 #include <juce_core/juce_core.h>
 
-#include <functional>
+#include <optional>
 
-/** Renders the editor of a real processor to PNG files after running audio through it offline,
-    one analysis mode after the other.
+/** Plays an input through the real processor and editor offline, as a host and a 60 Hz display
+    would, once per analysis mode that is asked for: writes the editor as PNG and gathers the
+    readings of the report.
 
-    Each mode gets a fresh processor and editor. The mode button is clicked like a user clicks
-    it, through the message loop, so the session runs as a chain of messages: begin (open the
-    editor, click), then render (process, refresh, snapshot), then the next mode.
+    Each mode gets a fresh processor, prepared at the input's rate with its layout (mono or
+    stereo), and a fresh editor at the asked size; the mode is chosen as a click of its button
+    does. The editor refreshes every 1/60 s of audio, on a clock that follows the audio.
+
+    Threads: the message thread (or the one thread of a command-line tool).
 */
 class SnapshotSession
 {
 public:
-    struct Job
+    struct Settings
     {
-        juce::AudioBuffer<float> audio;
-        double sampleRate = 48000.0;
         juce::Array<int> modes;
         int width = 700;
         int height = 450;
-        juce::File outputDirectory;
+        std::optional<double> at;
+        std::optional<juce::File> outputDirectory;
+        bool report = false;
+        bool progress = false;
     };
 
-    /** done receives true when every PNG was written. */
-    SnapshotSession (Job jobToRun, std::function<void (bool)> done);
-    ~SnapshotSession();
+    explicit SnapshotSession (Settings settingsToUse);
 
-    /** Starts the first mode; call on the message thread. */
-    void Start();
+    /** Analyses one input: the pictures of the asked modes, and the modes the report needs.
+        False, with a one-line reason in error, when the input cannot be analysed or a picture
+        cannot be written. */
+    bool Run (OfflineInput& input, AnalysisReport& report, juce::String& error);
 
     static constexpr int hostBlockSize = 512;
 
-private:
-    void Begin (int index);
-    void Render (int index);
-    void CopyLooped (juce::AudioBuffer<float>& block, int start) const;
-    void ShowProgress (int modeIndex, double fractionOfMode);
+    /** The picture's file for an input and a mode. */
+    juce::File PictureFile (const OfflineInput& input, int mode) const;
 
-    Job job;
-    std::function<void (bool)> onDone;
-    struct Mode;
-    std::unique_ptr<Mode> current;
+private:
+    struct Pass;
+
+    bool RunMode (OfflineInput& input, int mode, int passIndex, int passCount, AnalysisReport& report,
+                  juce::String& error);
+    bool WritePicture (const juce::Image& image, const juce::File& file, juce::String& error) const;
+    void ShowProgress (const juce::String& name, double fraction);
+
+    Settings settings;
     int lastPercent = -1;
 };

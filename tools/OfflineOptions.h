@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+/** The command line of zelto-snapshot, checked: what to read, which views to render at which
+    size, when to stop, and where the pictures and the report go. */
+struct OfflineOptions
+{
+    /** Input files in the order given; none means the built-in demo. */
+    juce::StringArray inputs;
+    /** Analysis modes to render, in mode order. */
+    juce::Array<int> modes;
+    int width = 700;
+    int height = 450;
+    /** The demo's sample rate; files play at their own. */
+    std::optional<double> demoRate;
+    /** Stop at this point of each input, in seconds, instead of at its end. */
+    std::optional<double> at;
+    /** Where the PNG files go; none renders no picture. */
+    std::optional<juce::File> outputDirectory;
+    bool report = false;
+    bool showHelp = false;
+    bool showVersion = false;
+
+    /** The options, or the reason the arguments make none (a one-line message). */
+    static OfflineOptions Parse (const juce::StringArray& args, juce::String& error);
+
+    static juce::String HelpText();
+};

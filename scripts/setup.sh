@@ -12,7 +12,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth python3 lilv-utils
+    xvfb xauth x11-utils python3 lilv-utils jalv jackd2
     clang libclang-rt-14-dev
 )
 

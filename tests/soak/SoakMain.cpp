@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <limits>
 #include <memory>
 #include <random>
@@ -26,9 +27,12 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-/** Resident memory of this process in megabytes. */
+/** Resident memory of this process in megabytes, after the allocator has returned what it can:
+    what is left is memory in use, not freed memory kept for later. */
 double ResidentMegabytes()
 {
+    malloc_trim (0);
+
     std::ifstream statm ("/proc/self/statm");
     long pages = 0, resident = 0;
     statm >> pages >> resident;

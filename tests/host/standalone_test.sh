@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The standalone program on a virtual display: it starts without an audio device, opens its
+# window with the editor, and quits cleanly when asked (SIGINT, as Ctrl+C in a terminal does).
+#
+#   standalone_test.sh PROGRAM
+set -euo pipefail
+
+program="$1"
+work="$(mktemp -d)"
+xvfb=""
+app=""
+
+cleanup() {
+    [ -n "$app" ] && kill -KILL "$app" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server picks a free display and writes its number to descriptor 3.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 1 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+export DISPLAY=":$(cat "$work/display")"
+
+# A home of its own, so that the program's settings file lands here.
+HOME="$work" "$program" >"$work/program.log" 2>&1 &
+app=$!
+
+# The window holds the editor once it has at least the editor's default size, 700 x 450 (a new
+# window starts smaller and grows when the editor is put in).
+shown=""
+width=0
+height=0
+for _ in $(seq 1 300); do
+    line="$(xwininfo -root -tree 2>/dev/null | grep '"Orvanta Zelto Meter"' | head -n 1 || true)"
+    size="$(echo "$line" | grep -o -E '[0-9]+x[0-9]+\+' | head -n 1 | tr -d '+' || true)"
+    if [ -n "$size" ]; then
+        width="${size%x*}"
+        height="${size#*x}"
+        if [ "$width" -ge 700 ] && [ "$height" -ge 450 ]; then
+            shown=yes
+            break
+        fi
+    fi
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+done
+
+if [ -z "$shown" ]; then
+    echo "no window of at least 700 x 450 appeared (last seen: ${width} x ${height})"
+    cat "$work/program.log"
+    exit 1
+fi
+
+kill -INT "$app"
+status=0
+for _ in $(seq 1 100); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$app" 2>/dev/null; then
+    echo "the program did not quit within 10 s"; cat "$work/program.log"; exit 1
+fi
+wait "$app" || status=$?
+app=""
+
+if [ "$status" -ne 0 ]; then
+    echo "the program quit with status $status"; cat "$work/program.log"; exit 1
+fi
+echo "window of ${width} x ${height} shown, quit cleanly"

@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <malloc.h>
 #include <limits>
+#include <malloc.h>
 #include <memory>
 #include <random>
 #include <unistd.h>

@@ -89,6 +89,9 @@ public:
         }
     }
 
+    /** The engine has been configured at least once. [any thread] */
+    bool IsConfigured() const noexcept { return mainMeter.configured.load (std::memory_order_relaxed); }
+
     /** Feeds count sample pairs as that many calls of MeasureSample do; a NaN is measured as
         silence. */
     void MeasureBlock (const float* left, const float* right, int count) noexcept;

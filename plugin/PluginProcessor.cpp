@@ -158,6 +158,15 @@ void OrvantaZeltoMeterAudioProcessor::MeasureRun (const float* left, const float
     if (! measuringBlock || measured == 0)
         return;
 
+    // An engine never configured has no filters, meter scales or views yet, and values measured
+    // with the meters' construction defaults would be read with other scales afterwards. Only a
+    // thread that may allocate can configure it: nothing is measured until one has.
+    if (! engine.IsConfigured())
+    {
+        measuringSuspended.store (true, std::memory_order_relaxed);
+        return;
+    }
+
     // Within a block the position stands still, so after the first sample the watch can only
     // retry a reconfiguration that a busy view put off; those samples go one by one.
     int i = 0;

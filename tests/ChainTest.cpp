@@ -214,6 +214,42 @@ TEST_F (Chain, NotANumberIsMeasuredAsSilenceAndStillPassesThrough)
     EXPECT_EQ (MainPeak(), 0.5f);
 }
 
+// A host that sends blocks before preparing, and does not play: the engine has never been
+// configured, so nothing is measured (the meters' construction defaults would read as other
+// scales once configured) until the editor's refresh configures it.
+TEST (MeterProcessor, AnEngineNeverConfiguredMeasuresNothingEvenWhileStopped)
+{
+    OrvantaZeltoMeterAudioProcessor processor;
+    TestPlayHead playHead;
+    playHead.playing = false;
+    processor.setPlayHead (&playHead);
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    std::unique_ptr<OrvantaZeltoMeterAudioProcessorEditor> editor (
+        dynamic_cast<OrvantaZeltoMeterAudioProcessorEditor*> (processor.createEditor()));
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    auto play = [&] (float value)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, 512);
+        processor.processBlock (buffer, midi);
+    };
+
+    play (-30.0f);
+    auto& engine = processor.engine;
+    EXPECT_TRUE (processor.measuringSuspended.load());
+    EXPECT_EQ (engine.subMeter.peakSinceRefresh[0].load(), 0.0f) << "nothing measured";
+
+    editor->Refresh (1000000000);
+    EXPECT_TRUE (engine.IsConfigured());
+    play (0.5f);
+    editor->Refresh (1000000000 + 16666667);
+    EXPECT_NEAR (engine.mainMeter.heldPeakDb, -6.02f, 0.01f);
+    EXPECT_LT (engine.subMeter.heldPeakDb, -6.0f) << "no reading from before the configuration";
+    processor.editorBeingDeleted (editor.get());
+}
+
 /** Every value a meter or the current view draws is finite and within its range. */
 void ExpectDrawableValues (ZeltoMeter& engine, const std::string& where)
 {

@@ -170,25 +170,38 @@ void AudioProcessorOrvanta::RunPreCalculates (int count)
     }
 }
 
-void AudioProcessorOrvanta::processBlock (AudioBuffer<float>& buffer, MidiBuffer&)
+AudioProcessorOrvanta::BlockChannels AudioProcessorOrvanta::PrepareChannels (AudioBuffer<float>& buffer)
 {
-    const ScopedNoDenormals noDenormals;
-
     const int totalIns = getTotalNumInputChannels();
     const int totalOuts = getTotalNumOutputChannels();
     const int numChannels = buffer.getNumChannels();
-    const int numSamples = buffer.getNumSamples();
 
     // Without an output channel there is nothing to write to.
     if (totalOuts <= 0 || numChannels <= 0)
-        return;
+        return {};
 
     for (int channel = totalIns; channel < std::min (totalOuts, numChannels); ++channel)
-        buffer.clear (channel, 0, numSamples);
+        buffer.clear (channel, 0, buffer.getNumSamples());
 
-    const bool stereo = totalOuts > 1 && numChannels > 1;
-    float* const left = buffer.getWritePointer (0);
-    float* const right = stereo ? buffer.getWritePointer (1) : left;
+    BlockChannels channels;
+    channels.stereo = totalOuts > 1 && numChannels > 1;
+    channels.left = buffer.getWritePointer (0);
+    channels.right = channels.stereo ? buffer.getWritePointer (1) : channels.left;
+    return channels;
+}
+
+void AudioProcessorOrvanta::processBlock (AudioBuffer<float>& buffer, MidiBuffer&)
+{
+    const ScopedNoDenormals noDenormals;
+    const BlockChannels channels = PrepareChannels (buffer);
+
+    if (channels.left == nullptr)
+        return;
+
+    const int numSamples = buffer.getNumSamples();
+    const bool stereo = channels.stereo;
+    float* const left = channels.left;
+    float* const right = channels.right;
 
     // A block longer than the loop's cap runs as several loops, so that every sample is limited.
     int start = 0;

@@ -85,6 +85,17 @@ protected:
     /** Holds the wrapped document while a preset is applied. */
     MemoryBlock presetScratch { 65536 };
 
+    /** The channels a block's loop writes: right is left for one channel. */
+    struct BlockChannels
+    {
+        float* left = nullptr;
+        float* right = nullptr;
+        bool stereo = false;
+    };
+
+    /** Clears the outputs that have no input and returns the channels the loop limits; left is
+        null when the block has no output to write to. */
+    BlockChannels PrepareChannels (AudioBuffer<float>& buffer);
     /** Limits one sample, keeping the bits of every value within the limits (denormals, signed
         zeros and NaN payloads included). */
     static float Limit (float value, float lower, float upper) noexcept;

@@ -109,21 +109,14 @@ void OrvantaZeltoMeterAudioProcessor::processBlock (juce::AudioBuffer<float>& bu
     measuringBlock = guard.isLocked();
     ReadTransport();
 
-    const int totalIns = getTotalNumInputChannels();
-    const int totalOuts = getTotalNumOutputChannels();
-    const int numChannels = buffer.getNumChannels();
-    const int numSamples = buffer.getNumSamples();
+    const BlockChannels channels = PrepareChannels (buffer);
 
-    // Without an output channel there is nothing to write to.
-    if (totalOuts <= 0 || numChannels <= 0)
+    if (channels.left == nullptr)
         return;
 
-    for (int channel = totalIns; channel < std::min (totalOuts, numChannels); ++channel)
-        buffer.clear (channel, 0, numSamples);
-
-    const bool stereo = totalOuts > 1 && numChannels > 1;
-    float* const left = buffer.getWritePointer (0);
-    float* const right = stereo ? buffer.getWritePointer (1) : left;
+    const int numSamples = buffer.getNumSamples();
+    float* const left = channels.left;
+    float* const right = channels.right;
     int start = 0;
 
     do
@@ -132,7 +125,7 @@ void OrvantaZeltoMeterAudioProcessor::processBlock (juce::AudioBuffer<float>& bu
         ProcessPerBuffer (buffer, count);
         LimitChannel (left + start, count, leftLower, upperLimit);
 
-        if (stereo)
+        if (channels.stereo)
             LimitChannel (right + start, count, rightLower, upperLimit);
 
         RunPreCalculates (count);

@@ -12,7 +12,7 @@ OrvantaZeltoMeterAudioProcessorEditor::OrvantaZeltoMeterAudioProcessorEditor (
     setLookAndFeel (&lookAndFeel);
     setResizable (true, true);
     setSize (700, 450);
-    setResizeLimits (300, 200, 8192, 8192);
+    setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
 
     meterProcessor.engine.setVisible (true);
     addChildComponent (meterProcessor.engine);

@@ -18,6 +18,8 @@ class OrvantaZeltoMeterAudioProcessorEditor : public juce::AudioProcessorEditor
 public:
     /** Refreshes closer together than this are skipped, whatever the display's rate. */
     static constexpr std::int64_t minimumRefreshInterval = 13000000;
+    /** The sizes a user may give the window. */
+    static constexpr int minimumWidth = 300, minimumHeight = 200, maximumSize = 8192;
 
     explicit OrvantaZeltoMeterAudioProcessorEditor (OrvantaZeltoMeterAudioProcessor& owner);
     ~OrvantaZeltoMeterAudioProcessorEditor() override;

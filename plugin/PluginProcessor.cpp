@@ -68,8 +68,7 @@ double OrvantaZeltoMeterAudioProcessor::TakeHostSampleRate()
 {
     const double rate = getSampleRate();
 
-    // The comparisons are false for NaN, which therefore falls back too.
-    if (rate > 999.0 && rate < 10000000001.0)
+    if (AcceptsSampleRate (rate))
     {
         acceptedSampleRate.store (rate);
         return rate;

@@ -46,6 +46,8 @@ public:
 
     /** Accepts the host's rate when it lies in (999, 10000000001), else keeps the last accepted. */
     double TakeHostSampleRate();
+    /** Whether a host rate lies in that range; false for NaN. */
+    static bool AcceptsSampleRate (double rate) noexcept { return rate > 999.0 && rate < 10000000001.0; }
 
     /** [message thread] Configures the engine when the audio thread needed buffers of new sizes
         and measures nothing until then. */

@@ -1,6 +1,7 @@
 #include "OfflineInput.h"
 
 #include "DemoSignal.h"
+#include "plugin/PluginProcessor.h"
 
 std::unique_ptr<OfflineInput> OfflineInput::Demo (double sampleRate)
 {
@@ -31,8 +32,8 @@ std::unique_ptr<OfflineInput> OfflineInput::Open (const juce::File& file, juce::
         return nullptr;
     }
 
-    // The plug-in accepts a host rate above 999 Hz only; below it would measure at another rate.
-    if (! (reader->sampleRate > 999.0 && reader->sampleRate < 10000000001.0))
+    // At a rate the plug-in does not accept it would measure at another one.
+    if (! OrvantaZeltoMeterAudioProcessor::AcceptsSampleRate (reader->sampleRate))
     {
         error = file.getFullPathName() + ": sample rate " + juce::String (reader->sampleRate)
                 + " Hz lies outside what the plug-in accepts (above 999 Hz)";

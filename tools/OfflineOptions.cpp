@@ -1,10 +1,17 @@
 #include "OfflineOptions.h"
 
-#include "meter/ZeltoMeter.h"
+#include "plugin/PluginEditor.h"
 
 namespace
 {
-constexpr int minimumWidth = 300, minimumHeight = 200, maximumSize = 8192;
+using Editor = OrvantaZeltoMeterAudioProcessorEditor;
+
+/** The editor's limits as a user writes them: 300x200 to 8192x8192. */
+juce::String SizeLimits()
+{
+    return juce::String (Editor::minimumWidth) + "x" + juce::String (Editor::minimumHeight) + " to "
+           + juce::String (Editor::maximumSize) + "x" + juce::String (Editor::maximumSize);
+}
 
 bool ParseSize (const juce::String& text, OfflineOptions& options, juce::String& error)
 {
@@ -21,10 +28,10 @@ bool ParseSize (const juce::String& text, OfflineOptions& options, juce::String&
     options.width = w.getIntValue();
     options.height = h.getIntValue();
 
-    if (options.width < minimumWidth || options.height < minimumHeight || options.width > maximumSize
-        || options.height > maximumSize)
+    if (options.width < Editor::minimumWidth || options.height < Editor::minimumHeight
+        || options.width > Editor::maximumSize || options.height > Editor::maximumSize)
     {
-        error = "--size " + text + " lies outside the editor's limits, 300x200 to 8192x8192";
+        error = "--size " + text + " lies outside the editor's limits, " + SizeLimits();
         return false;
     }
 
@@ -80,37 +87,40 @@ bool ParseModes (const juce::String& text, juce::Array<int>& modes, juce::String
 
 juce::String OfflineOptions::HelpText()
 {
-    return "usage: zelto-snapshot [OPTION]... [FILE]...\n"
-           "\n"
-           "Plays audio through the plug-in's own processor and editor offline, as a host would,\n"
-           "and writes what the editor shows as PNG files and the readings as JSON.\n"
-           "Without FILE it plays the built-in demo. FILE may be WAV, AIFF, FLAC or Ogg Vorbis,\n"
-           "mono or stereo, at any rate above 999 Hz; it plays at its own rate.\n"
-           "\n"
-           "  --out DIR        write one PNG per input and mode into DIR: <mode>.png for the demo,\n"
-           "                   <file name>-<mode>.png for a file (DIR is created if missing)\n"
-           "                   example: zelto-snapshot --out shots mix.wav\n"
-           "  --mode LIST      the views to render: spectrum, low, high, stereo, amplitude, bpm,\n"
-           "                   a comma list of them, or all (the default)\n"
-           "                   example: zelto-snapshot --mode spectrum,bpm --out shots mix.wav\n"
-           "  --size WxH       the editor's size, from 300x200 to 8192x8192 (default 700x450)\n"
-           "                   example: zelto-snapshot --size 1200x800 --out shots mix.wav\n"
-           "  --at SECONDS     stop at this point of each input instead of at its end\n"
-           "                   example: zelto-snapshot --at 30 --out shots mix.wav\n"
-           "  --report         print one line of JSON per input on standard output: the three\n"
-           "                   meters, the strongest spectrum point and the strongest tempo between\n"
-           "                   60 and 200 BPM, as the plug-in displays them (see the README)\n"
-           "                   example: zelto-snapshot --report a.wav b.flac > readings.jsonl\n"
-           "  --rate HZ        the demo's sample rate, 1000 to 768000 (default 48000)\n"
-           "                   example: zelto-snapshot --rate 96000 --out shots\n"
-           "  --input FILE     the same as giving FILE; may be repeated\n"
-           "  --help           show this text\n"
-           "  --version        show the version\n"
-           "\n"
-           "At least one of --out and --report is needed. A progress bar appears on standard\n"
-           "error when it is a terminal. Errors are reported on one line each; the exit status\n"
-           "is 0 when every input was analysed, 1 when one could not be, 2 for a wrong command\n"
-           "line. Pictures are written whole or not at all.\n";
+    const char* const text =
+        "usage: zelto-snapshot [OPTION]... [FILE]...\n"
+        "\n"
+        "Plays audio through the plug-in's own processor and editor offline, as a host would,\n"
+        "and writes what the editor shows as PNG files and the readings as JSON.\n"
+        "Without FILE it plays the built-in demo. FILE may be WAV, AIFF, FLAC or Ogg Vorbis,\n"
+        "mono or stereo, at any rate above 999 Hz; it plays at its own rate.\n"
+        "\n"
+        "  --out DIR        write one PNG per input and mode into DIR: <mode>.png for the demo,\n"
+        "                   <file name>-<mode>.png for a file (DIR is created if missing)\n"
+        "                   example: zelto-snapshot --out shots mix.wav\n"
+        "  --mode LIST      the views to render: spectrum, low, high, stereo, amplitude, bpm,\n"
+        "                   a comma list of them, or all (the default)\n"
+        "                   example: zelto-snapshot --mode spectrum,bpm --out shots mix.wav\n"
+        "  --size WxH       the editor's size, from LIMITS (default 700x450)\n"
+        "                   example: zelto-snapshot --size 1200x800 --out shots mix.wav\n"
+        "  --at SECONDS     stop at this point of each input instead of at its end\n"
+        "                   example: zelto-snapshot --at 30 --out shots mix.wav\n"
+        "  --report         print one line of JSON per input on standard output: the three\n"
+        "                   meters, the strongest spectrum point and the strongest tempo between\n"
+        "                   60 and 200 BPM, as the plug-in displays them (see the README)\n"
+        "                   example: zelto-snapshot --report a.wav b.flac > readings.jsonl\n"
+        "  --rate HZ        the demo's sample rate, 1000 to 768000 (default 48000)\n"
+        "                   example: zelto-snapshot --rate 96000 --out shots\n"
+        "  --input FILE     the same as giving FILE; may be repeated\n"
+        "  --help           show this text\n"
+        "  --version        show the version\n"
+        "\n"
+        "At least one of --out and --report is needed. A progress bar appears on standard\n"
+        "error when it is a terminal. Errors are reported on one line each; the exit status\n"
+        "is 0 when every input was analysed, 1 when one could not be, 2 for a wrong command\n"
+        "line. Pictures are written whole or not at all.\n";
+
+    return juce::String (text).replace ("LIMITS", SizeLimits());
 }
 
 OfflineOptions OfflineOptions::Parse (const juce::StringArray& args, juce::String& error)

@@ -56,9 +56,7 @@ void VuMeter::Refresh()
     }
 
     const float held = std::max (heldPeak[1], heldPeak[0]);
-    heldPeakDb = held > 0.0f
-                     ? (float) (20.0 * std::log10 (std::pow ((double) held, 1.0 / (double) displayPower)))
-                     : -1000.0f;
+    heldPeakDb = held > 0.0f ? (float) DisplayToDb (held, displayPower) : -1000.0f;
 
     // The factor 2 makes a sine's RMS reading equal its peak reading.
     for (int ch = 0; ch < 2; ++ch)

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cmath>
 
 /** One stereo level meter: a smoothed RMS level, a peak level that falls back slowly and a held
     peak per channel, drawn as two bars with a dB scale and a held-peak readout.
@@ -59,6 +60,12 @@ public:
 
     /** Top edge of the label for dB above the baseline. */
     int LabelTop (float dB, int baseline, float scaleHeight) const;
+
+    /** The level in dB of a display value (a level raised to the display power). */
+    static double DisplayToDb (double display, float displayPower) noexcept
+    {
+        return 20.0 * std::log10 (std::pow (display, 1.0 / (double) displayPower));
+    }
 
     std::atomic<float> falloff { 0.02f };
     std::atomic<float> power { 0.33333334f };
@@ -138,7 +145,7 @@ void VuMeter::ForEachScaleLabel (float inner, float scaleHeight, Fn&& fn) const
     for (float p = 0.0f; p <= limit; p += 26.5f)
     {
         const auto ratio = (double) p / (double) inner;
-        const auto dB = (float) (20.0 * std::log10 (std::pow (ratio, 1.0 / (double) displayPower)));
+        const auto dB = (float) DisplayToDb (ratio, displayPower);
         fn (std::round (dB));
     }
 }

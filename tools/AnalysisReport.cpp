@@ -5,13 +5,13 @@
 
 namespace
 {
-/** A display value in dB: the meter readout's own conversion; none for silence. */
+/** A display value in dB, as the meter's readout converts it; none for silence. */
 std::optional<double> DisplayToDb (float display, float power)
 {
     if (! (display > 0.0f))
         return std::nullopt;
 
-    return 20.0 * std::log10 (std::pow ((double) display, 1.0 / (double) power));
+    return VuMeter::DisplayToDb (display, power);
 }
 
 /** A number with the decimals its display shows (the readout has two); none is null. */

@@ -1,3 +1,4 @@
+#include "DrawableValues.h"
 #include "PassThroughPatterns.h"
 #include "Signals.h"
 #include "TestPlayHead.h"
@@ -250,31 +251,6 @@ TEST (MeterProcessor, AnEngineNeverConfiguredMeasuresNothingEvenWhileStopped)
     processor.editorBeingDeleted (editor.get());
 }
 
-/** Every value a meter or the current view draws is finite and within its range. */
-void ExpectDrawableValues (ZeltoMeter& engine, const std::string& where)
-{
-    for (auto* meter : { &engine.mainMeter, &engine.harshMeter, &engine.subMeter })
-        for (int ch = 0; ch < 2; ++ch)
-            for (const float value : { meter->rmsDisplay[ch], meter->peakDisplay[ch], meter->heldPeak[ch] })
-                EXPECT_TRUE (std::isfinite (value) && value >= 0.0f) << where;
-
-    auto inUnitRange = [] (float value) { return value >= 0.0f && value <= 1.0f; };
-    auto expectView = [&] (const auto& view)
-    {
-        for (int i = 0; i < view.numPoints; ++i)
-            EXPECT_TRUE (inUnitRange (view.levels[i]) && inUnitRange (view.peakMemory[i].peak)) << where;
-    };
-
-    expectView (engine.midSpectrum);
-    expectView (engine.sideSpectrum);
-    expectView (engine.bpmCountView);
-
-    for (int i = 0; i < AmplitudeHistogram::numBins; ++i)
-        EXPECT_TRUE (inUnitRange (engine.amplitudeHistogram.bins[i].load())
-                     && inUnitRange (engine.amplitudeHistogram.peakMemory[i].peak))
-            << where;
-}
-
 // A burst of NaN, infinities and huge values, then a -6 dBFS sine: every display is finite again
 // at once, and once the burst's held peak has run its hold the main meter reads the sine.
 TEST (MeterRecovery, AfterABurstOfGarbageEveryDisplayRecovers)
@@ -319,7 +295,7 @@ TEST (MeterRecovery, AfterABurstOfGarbageEveryDisplayRecovers)
         for (int block = 0; block < refreshes; ++block)
             play ([&] (int, int i) { return sine[(position + (size_t) i) % sine.size()]; }), position += 800;
 
-        ExpectDrawableValues (engine, where);
+        EXPECT_EQ (drawable::FirstProblem (engine), "") << where;
 
         if (mode == 0)
         {

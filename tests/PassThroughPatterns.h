@@ -1,9 +1,10 @@
 #pragma once
 
+#include "LimitedBits.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -12,20 +13,6 @@
 // unchanged (denormals, signed zeros, NaN payloads), and values beyond them become the limits.
 namespace passthrough
 {
-inline float FromBits (std::uint32_t bits)
-{
-    float value;
-    std::memcpy (&value, &bits, sizeof (value));
-    return value;
-}
-
-inline std::uint32_t Bits (float value)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &value, sizeof (bits));
-    return bits;
-}
-
 /** A table of awkward patterns followed by a seeded sweep of random ones, on every channel. */
 inline juce::AudioBuffer<float> Patterns (int channels)
 {
@@ -51,15 +38,6 @@ inline juce::AudioBuffer<float> Patterns (int channels)
     return block;
 }
 
-inline std::uint32_t Expected (float in, float lower, float upper)
-{
-    if (in > upper)
-        return Bits (upper);
-    if (in < lower)
-        return Bits (lower);
-    return Bits (in);
-}
-
 /** The first few samples whose output differs from the limited input, or an empty string. */
 inline std::string Mismatches (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out)
 {
@@ -68,11 +46,9 @@ inline std::string Mismatches (const juce::AudioBuffer<float>& in, const juce::A
 
     for (int ch = 0; ch < in.getNumChannels(); ++ch)
     {
-        const float lower = ch == 0 ? -30.0f : -20.0f;
-
         for (int i = 0; i < in.getNumSamples() && found < 5; ++i)
         {
-            const auto expected = Expected (in.getSample (ch, i), lower, 20.0f);
+            const auto expected = ExpectedOnChannel (in.getSample (ch, i), ch);
             const auto got = Bits (out.getSample (ch, i));
 
             if (expected != got)

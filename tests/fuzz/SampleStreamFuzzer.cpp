@@ -6,6 +6,7 @@
 // - processBlock neither allocates nor frees memory;
 // - every value the editor draws is finite and within its range.
 
+#include "../DrawableValues.h"
 #include "../PassThroughPatterns.h"
 #include "../TestPlayHead.h"
 #include "plugin/PluginEditor.h"
@@ -13,7 +14,6 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -90,47 +90,6 @@ private:
     std::uint32_t state;
     long phase = 0;
 };
-
-void CheckMeter (const VuMeter& meter)
-{
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        for (const float value : { meter.rmsDisplay[ch], meter.peakDisplay[ch], meter.heldPeak[ch] })
-            Check (std::isfinite (value) && value >= 0.0f);
-
-        Check (meter.holdCount[ch] >= 0);
-    }
-
-    Check (meter.heldPeakDb == -1000.0f || (std::isfinite (meter.heldPeakDb) && meter.heldPeakDb < 40.0f));
-}
-
-template <typename View>
-void CheckView (const View& view)
-{
-    for (int i = 0; i < View::numPoints; ++i)
-    {
-        Check (view.levels[i] >= 0.0f && view.levels[i] <= 1.0f);
-        Check (view.peakMemory[i].peak >= 0.0f && view.peakMemory[i].peak <= 1.0f);
-    }
-}
-
-void CheckDisplays (ZeltoMeter& engine)
-{
-    CheckMeter (engine.mainMeter);
-    CheckMeter (engine.harshMeter);
-    CheckMeter (engine.subMeter);
-    CheckView (engine.midSpectrum);
-    CheckView (engine.sideSpectrum);
-    CheckView (engine.bpmCountView);
-
-    for (int i = 0; i < AmplitudeHistogram::numBins; ++i)
-    {
-        const float bin = engine.amplitudeHistogram.bins[i].load();
-        Check (bin >= 0.0f && bin <= 1.0f);
-        Check (engine.amplitudeHistogram.peakMemory[i].peak >= 0.0f
-               && engine.amplitudeHistogram.peakMemory[i].peak <= 1.0f);
-    }
-}
 
 /** One host session driven by the input. */
 class Session
@@ -267,7 +226,7 @@ private:
 
         clock += provider.ConsumeIntegralInRange<std::int64_t> (0, 40000000);
         editors[provider.ConsumeIntegralInRange<size_t> (0, editors.size() - 1)]->Refresh (clock);
-        CheckDisplays (processor.engine);
+        Check (drawable::FirstProblem (processor.engine).empty());
     }
 
     void Paint()

@@ -5,6 +5,8 @@
 //
 //   zelto_lv2_host_test BUNDLE_DIRECTORY PLUGIN_URI
 
+#include "../LimitedBits.h"
+
 #include <jack/jack.h>
 
 #include <gtest/gtest.h>
@@ -31,19 +33,8 @@ namespace
 {
 std::string bundleDirectory, pluginUri;
 
-std::uint32_t Bits (float value)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &value, sizeof (bits));
-    return bits;
-}
-
-float FromBits (std::uint32_t bits)
-{
-    float value;
-    std::memcpy (&value, &bits, sizeof (value));
-    return value;
-}
+using passthrough::Bits;
+using passthrough::FromBits;
 
 /** A program started with its input on a pipe that stays open (jalv quits at the end of its
     input) and its output in a log file. */
@@ -149,12 +140,6 @@ std::vector<float> Channel (int channel, int length)
     }
 
     return signal;
-}
-
-float Limited (float value, int channel)
-{
-    const float lower = channel == 0 ? -30.0f : -20.0f;
-    return value > 20.0f ? 20.0f : (value < lower ? lower : value);
 }
 
 /** A JACK client that plays the signal on two outputs and records two inputs. */
@@ -281,7 +266,7 @@ TEST (Lv2Host, JalvPassesTheLimitedInputBitForBit)
         {
             const float in = io.play[ch][(size_t) i];
             const float out = io.record[ch][start + (size_t) i];
-            if (Bits (out) != Bits (Limited (in, ch)) && ++mismatches <= 10)
+            if (Bits (out) != passthrough::ExpectedOnChannel (in, ch) && ++mismatches <= 10)
                 ADD_FAILURE() << "channel " << ch << " sample " << i << ": in " << std::hex << Bits (in)
                               << " out " << Bits (out);
         }

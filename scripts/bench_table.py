@@ -78,6 +78,16 @@ def rows(r):
         b = r.get(f"EditorPaint/{m}/1920/1080")
         if b:
             out.append((f"whole-editor paint at 1920x1080, {name}", ms(b), "ms", 3.0))
+
+    # The offline report's file-wide measurements, 10 ms per second of audio being 100 times real
+    # time, beside the same file's decoding and two independent tools (no budget of their own).
+    for name, what, limit in (("FileMeasurements", "report's file measurements", 10.0),
+                              ("Decoding", "decoding alone", None),
+                              ("Command/SoxStats", "sox stats", None),
+                              ("Command/FfmpegEbur128TruePeak", "ffmpeg ebur128=peak=true", None)):
+        b = r.get(name)
+        if b:
+            out.append((f"44.1 kHz stereo file, {what}: ms per second of audio", b["wall/audio"] * 1e3, "ms", limit))
     return out
 
 
@@ -90,6 +100,9 @@ def main():
 
     print(f"{'budget':<92} {'figure':>10} {'limit':>8}  ")
     for what, figure, unit, limit in rows(now):
+        if limit is None:
+            print(f"{what:<92} {figure:>8.2f}{unit:>2} {'':>8}")
+            continue
         verdict = "ok" if figure <= limit else "OVER"
         print(f"{what:<92} {figure:>8.2f}{unit:>2} {limit:>6.1f}{unit:>2}  {verdict}")
 

@@ -9,10 +9,10 @@ packages=(
     libfftw3-dev libexpat1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev libjack-jackd2-dev
-    libflac-dev libvorbis-dev libogg-dev
+    libflac-dev libvorbis-dev libogg-dev libsndfile1-dev libebur128-dev
     fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils python3 lilv-utils jalv jackd2
+    xvfb xauth x11-utils python3 lilv-utils jalv jackd2 ffmpeg sox
     clang libclang-rt-14-dev
 )
 

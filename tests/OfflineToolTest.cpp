@@ -1,34 +1,33 @@
-// The offline tool: its command line, its report on known signals, and the program itself as a
-// user runs it (exit status, one-line errors, pictures, one JSON line per file).
+// The offline tool: its command line, its report on known signals, the files a user may have
+// (every format libsndfile reads, whatever the name says; cut short; with lying headers; empty; a
+// directory; more than two channels; samples that are not numbers), and the program itself as a
+// user runs it (exit statuses, one-line messages, pictures, one JSON line per file, interruption).
 
 #include "AnalysisReport.h"
+#include "AudioFiles.h"
 #include "OfflineInput.h"
 #include "OfflineOptions.h"
 #include "Signals.h"
 #include "SnapshotSession.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <limits>
 #include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
-/** Writes a 32-bit float WAV of the given channels. */
-juce::File WriteWav (const juce::File& file, double rate, const std::vector<std::vector<float>>& channels)
-{
-    file.deleteFile();
-    juce::AudioBuffer<float> audio ((int) channels.size(), (int) channels[0].size());
-    for (size_t ch = 0; ch < channels.size(); ++ch)
-        audio.copyFrom ((int) ch, 0, channels[ch].data(), (int) channels[ch].size());
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-        new juce::FileOutputStream (file), rate, (unsigned int) channels.size(), 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    return file;
-}
+constexpr int wavFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 
 struct OptionCase
 {
@@ -42,12 +41,23 @@ TEST (OfflineTool, CommandLine)
         { { "--size", "200x100", "--out", "x" }, "300x200 to 8192x8192" },
         { { "--size", "9000x450", "--out", "x" }, "300x200 to 8192x8192" },
         { { "--size", "wide", "--out", "x" }, "WxH" },
+        { { "--size", "", "--out", "x" }, "WxH" },
         { { "--mode", "spectrum,loud", "--out", "x" }, "unknown mode 'loud'" },
+        { { "--mode", "", "--out", "x" }, "--mode wants at least one mode" },
+        { { "--mode", " ", "--out", "x" }, "--mode wants at least one mode" },
+        { { "--mode", "spectrum,", "--out", "x" }, "unknown mode ''" },
         { { "--at", "soon", "--report" }, "--at wants a number" },
+        { { "--at", "", "--report" }, "--at wants a number" },
+        { { "--out", "" }, "--out wants a directory" },
+        { { "--report", "--input", "" }, "empty name" },
+        { { "--report", "" }, "empty name" },
+        { { "--report", "-" }, "standard input" },
         { { "a.wav" }, "nothing to do" },
         { { "--rate", "96000", "--report", "a.wav" }, "demo only" },
         { { "--frobnicate", "--report" }, "unknown option --frobnicate" },
+        { { "-x", "--report" }, "unknown option -x" },
         { { "--out" }, "--out needs a value" },
+        { { "--measure-only", "--out", "x" }, "--measure-only draws no pictures" },
         { { "--mode", "bpm,spectrum", "--size", "1200x800", "--at", "2.5", "--report", "a.wav", "--input",
             "b.flac" },
           "" },
@@ -77,21 +87,35 @@ TEST (OfflineTool, CommandLine)
     juce::String error;
     EXPECT_EQ (OfflineOptions::Parse ({ "--out", "x" }, error).modes.size(), 6) << "every mode by default";
 
+    OfflineOptions::Parse ({ "--report", "--", "--odd name.wav", "-" }, error);
+    EXPECT_TRUE (error.contains ("standard input")) << "'-' stays standard input after --: " << error;
+    EXPECT_EQ (OfflineOptions::Parse ({ "--report", "--", "--odd.wav", "--help" }, error).inputs,
+               (juce::StringArray { "--odd.wav", "--help" }))
+        << "-- ends the options";
+    EXPECT_TRUE (error.isEmpty()) << error;
+
     for (const char* option : { "--out", "--mode", "--size", "--at", "--report", "--rate", "--input",
-                                "--help", "--version", "example" })
+                                "--help", "--version", "example", "Exit status", "truncated", "143" })
         EXPECT_TRUE (OfflineOptions::HelpText().contains (option)) << option;
 }
 
 class OfflineReport : public ::testing::Test
 {
 protected:
-    AnalysisReport Analyse (const juce::File& file, std::optional<double> at = {})
+    void SetUp() override { directory.getFile().createDirectory(); }
+
+    juce::File File (const juce::String& name) const { return directory.getFile().getChildFile (name); }
+
+    AnalysisReport Analyse (const juce::File& file, std::optional<double> at = {},
+                            juce::Array<int> modes = { 0 })
     {
         juce::String error;
         auto input = OfflineInput::Open (file, error);
         EXPECT_NE (input, nullptr) << error;
+        if (input == nullptr)
+            return {};
 
-        SnapshotSession session ({ { 0 }, 700, 450, at, std::nullopt, true, false });
+        SnapshotSession session ({ modes, 700, 450, at, std::nullopt, true, false });
         AnalysisReport report;
         EXPECT_TRUE (session.Run (*input, report, error)) << error;
         return report;
@@ -102,17 +126,27 @@ protected:
 
 TEST_F (OfflineReport, SineAtMinus6dBFS)
 {
-    directory.getFile().createDirectory();
     const auto sine = signals::Sine (1000.0, 48000.0, 48000 * 10, std::pow (10.0f, -6.0f / 20.0f));
-    const auto report =
-        Analyse (WriteWav (directory.getFile().getChildFile ("sine.wav"), 48000.0, { sine, sine }));
+    const auto report = Analyse (audiofiles::Write (File ("sine.wav"), wavFloat, 48000.0, { sine, sine }));
 
     EXPECT_EQ (report.file, "sine.wav");
     EXPECT_EQ (report.sampleRate, 48000.0);
     EXPECT_EQ (report.channels, 2);
-    EXPECT_EQ (report.lengthSamples, 480000);
+    EXPECT_EQ (*report.lengthSamples, 480000);
+    EXPECT_EQ (report.analysedSamples, 480000);
+    EXPECT_FALSE (report.truncated.has_value());
+
+    // The file's own figures: a sine's plain RMS is 3.01 dB below its peak.
+    const auto& measured = *report.measured;
+    EXPECT_NEAR (*measured.samplePeakDbfs, -6.0, 0.01);
+    EXPECT_NEAR (*measured.channels[0].rmsDbfs, -9.01, 0.01);
+    EXPECT_NEAR (*measured.integratedLufs, -6.0, 0.1);
+    EXPECT_NEAR (measured.strongest->frequencyHz, 1000.0, 0.5);
+
+    // The editor's: the meters' RMS is sine-referenced, so it reads the peak level.
     ASSERT_TRUE (report.main.has_value());
-    EXPECT_NEAR (*report.main->heldPeakDb, -6.0, 0.05);
+    EXPECT_NEAR (*report.main->readoutDb, -6.0, 0.05);
+    EXPECT_NEAR (*report.highestReadoutDb[0], -6.0, 0.05);
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -121,37 +155,70 @@ TEST_F (OfflineReport, SineAtMinus6dBFS)
     }
 
     ASSERT_TRUE (report.spectrum.has_value());
-    EXPECT_NEAR (report.spectrum->frequency, 1000.0, 20.0);
-    EXPECT_GT (report.spectrum->level, 0.5);
+    EXPECT_NEAR (report.spectrum->where, 1000.0, 20.0);
 
     const auto json = juce::JSON::parse (report.ToJson());
-    EXPECT_EQ ((double) json["meters"]["main"]["heldPeakDb"],
-               std::round (*report.main->heldPeakDb * 100.0) / 100.0);
-    EXPECT_EQ ((int) json["channels"], 2);
-    EXPECT_TRUE (json["meters"]["sub"]["channels"][0]["heldPeakDb"].isDouble());
+    EXPECT_EQ ((int) json["schemaVersion"], AnalysisReport::schemaVersion);
+    EXPECT_EQ ((double) json["editorAtEnd"]["meters"]["main"]["readoutDb"],
+               std::round (*report.main->readoutDb * 100.0) / 100.0);
+    EXPECT_EQ ((double) json["measured"]["samplePeakDbfs"], -6.0);
+    EXPECT_EQ (json["measured"]["channels"].size(), 2);
+    EXPECT_TRUE (json["truncated"].isVoid());
+    EXPECT_EQ (json["editorInput"].toString(), "left and right, as they are");
 }
 
 TEST_F (OfflineReport, MonoClickTrackAt120Bpm)
 {
-    directory.getFile().createDirectory();
     const auto clicks = signals::ClickTrack (120.0, 44100.0, 44100 * 14);
-    const auto report =
-        Analyse (WriteWav (directory.getFile().getChildFile ("clicks.wav"), 44100.0, { clicks }));
+    const auto report = Analyse (
+        audiofiles::Write (File ("clicks.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100.0, { clicks }), {},
+        { 0, 5 });
 
     EXPECT_EQ (report.channels, 1);
+    EXPECT_EQ (report.editorInput, "mono, as it is");
     ASSERT_TRUE (report.tempo.has_value());
-    EXPECT_NEAR (report.tempo->frequency, 120.0, 3.0);
-    EXPECT_EQ (*report.main->heldPeakDb, 0.0) << "full-scale clicks";
+    EXPECT_NEAR (report.tempo->where, 120.0, 3.0);
+    EXPECT_NEAR (*report.main->readoutDb, 0.0, 0.01) << "full-scale clicks";
+
+    // 16-bit full scale is 32767/32768: every click sample is clipped, in one run per click.
+    EXPECT_EQ (report.measured->channels[0].clippedRuns, 28);
+    EXPECT_EQ (report.measured->channels[0].clippedSamples, 28 * 48);
+}
+
+TEST_F (OfflineReport, TheEditorAtTheEndAndTheHighestReadout)
+{
+    // Loud noise for a second, then silence: the "Harsh" meter's hold of 5 s has ended by the end
+    // of the file, and its bars have fallen out of sight.
+    auto noise = signals::Noise (48000, 7u);
+    noise.resize (48000 * 9, 0.0f);
+    const auto report = Analyse (audiofiles::Write (File ("burst.wav"), wavFloat, 48000.0, { noise, noise }));
+
+    ASSERT_TRUE (report.harsh.has_value());
+    EXPECT_FALSE (report.harsh->readoutDb.has_value()) << "no held line is drawn any more";
+    EXPECT_FALSE (report.harsh->peakDb[0].has_value()) << "a bar that is not drawn is null, not -220 dB";
+    ASSERT_TRUE (report.highestReadoutDb[1].has_value());
+    EXPECT_GT (*report.highestReadoutDb[1], -3.0)
+        << "the burst's peak above 632 Hz, as the readout showed it";
+    EXPECT_NEAR (*report.highestReadoutDb[0], *report.measured->samplePeakDbfs, 0.05);
+
+    // Stopping at 0 measures nothing and the editor shows nothing.
+    const auto nothing = Analyse (File ("burst.wav"), 0.0);
+    EXPECT_EQ (nothing.analysedSamples, 0);
+    EXPECT_FALSE (nothing.measured->samplePeakDbfs.has_value());
+    EXPECT_FALSE (nothing.measured->integratedLufs.has_value());
+    EXPECT_FALSE (nothing.measured->channels[0].dcOffset.has_value());
+    EXPECT_FALSE (nothing.main->readoutDb.has_value());
+    EXPECT_FALSE (nothing.highestReadoutDb[0].has_value());
+    EXPECT_FALSE (nothing.spectrum.has_value());
 }
 
 TEST_F (OfflineReport, StopsWhereAsked)
 {
-    directory.getFile().createDirectory();
-    const auto file = WriteWav (directory.getFile().getChildFile ("late.wav"), 48000.0,
-                                { signals::Sine (200.0, 48000.0, 48000 * 3, 0.0f) });
-    auto quiet = Analyse (file, 1.5);
-    EXPECT_EQ (quiet.analysedSeconds, 1.5);
-    EXPECT_FALSE (quiet.main->heldPeakDb.has_value()) << "silence holds nothing";
+    const auto file = audiofiles::Write (File ("late.wav"), wavFloat, 48000.0,
+                                         { signals::Sine (200.0, 48000.0, 48000 * 3, 0.0f) });
+    const auto quiet = Analyse (file, 1.5);
+    EXPECT_EQ (quiet.analysedSamples, 72000);
+    EXPECT_FALSE (quiet.main->readoutDb.has_value()) << "silence holds nothing";
 
     juce::String error;
     auto input = OfflineInput::Open (file, error);
@@ -161,38 +228,206 @@ TEST_F (OfflineReport, StopsWhereAsked)
     EXPECT_TRUE (error.contains ("beyond its end")) << error;
 }
 
-/** The program as a user runs it. */
-struct Run
+TEST_F (OfflineReport, FormatsFoundByContent)
 {
-    int exitCode;
-    juce::String output;
-};
+    struct Case
+    {
+        int format;
+        const char* name; // deliberately not the format's own extension
+        const char* formatContains;
+        double peakTolerance;
+    };
 
-Run RunTool (const juce::StringArray& args, bool withErrors)
-{
-    juce::ChildProcess process;
-    juce::StringArray command { ZELTO_SNAPSHOT_TOOL };
-    command.addArray (args);
-    EXPECT_TRUE (process.start (command, juce::ChildProcess::wantStdOut
-                                             | (withErrors ? juce::ChildProcess::wantStdErr : 0)));
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), output };
+    const Case cases[] {
+        { SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "flac.wav", "FLAC", 0.01 },
+        { SF_FORMAT_OGG | SF_FORMAT_VORBIS, "vorbis.oga", "Vorbis", 0.5 },
+        { SF_FORMAT_OGG | SF_FORMAT_OPUS, "opus.ogg", "Opus", 0.5 },
+        { SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "mpeg.flac", "MPEG", 0.5 },
+        { SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "aiff.wav", "AIFF", 0.01 },
+        { SF_FORMAT_CAF | SF_FORMAT_FLOAT, "caf.aiff", "CAF", 0.01 },
+        { SF_FORMAT_W64 | SF_FORMAT_PCM_24, "w64.wav", "W64", 0.01 },
+        { SF_FORMAT_RF64 | SF_FORMAT_PCM_32, "rf64.wav", "RF64", 0.01 },
+        { SF_FORMAT_WAV | SF_FORMAT_DOUBLE, "double.bin", "WAV", 0.01 },
+    };
+
+    const auto sine = signals::Sine (997.0, 48000.0, 48000 * 4, 0.5f);
+
+    for (const auto& c : cases)
+    {
+        const auto file = audiofiles::Write (File (c.name), c.format, 48000.0, { sine, sine });
+        ASSERT_TRUE (file.existsAsFile()) << c.name << ": libsndfile cannot write it here";
+        const auto report = Analyse (file);
+
+        EXPECT_TRUE (report.format.contains (c.formatContains)) << c.name << ": " << report.format;
+        ASSERT_TRUE (report.measured.has_value()) << c.name;
+        EXPECT_NEAR (*report.measured->samplePeakDbfs, -6.02, c.peakTolerance) << c.name;
+        EXPECT_NEAR (*report.measured->integratedLufs, -6.02, c.peakTolerance + 0.1) << c.name;
+        EXPECT_NEAR ((double) report.analysedSamples / 48000.0, 4.0, 0.1) << c.name;
+    }
 }
 
-TEST_F (OfflineReport, TheProgram)
+TEST_F (OfflineReport, FilesCutShortAreAnalysedAsFarAsTheyGo)
 {
-    const auto dir = directory.getFile();
-    dir.createDirectory();
+    struct Case
+    {
+        int format;
+        const char* name;
+        bool headerTellsLength;
+    };
+
+    const Case cases[] { { SF_FORMAT_WAV | SF_FORMAT_PCM_16, "cut.wav", true },
+                         { SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "cut.aiff", true },
+                         { SF_FORMAT_RF64 | SF_FORMAT_FLOAT, "cut.rf64", true },
+                         { SF_FORMAT_W64 | SF_FORMAT_PCM_16, "cut.w64", true },
+                         { SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "cut.flac", true },
+                         { SF_FORMAT_OGG | SF_FORMAT_VORBIS, "cut.ogg", false } };
+
+    const auto noise = signals::Noise (48000 * 6, 3u);
+
+    for (const auto& c : cases)
+    {
+        const auto file = audiofiles::Write (File (c.name), c.format, 48000.0, { noise, noise });
+        audiofiles::Truncate (file, 0.4);
+        const auto report = Analyse (file);
+
+        ASSERT_TRUE (report.truncated.has_value()) << c.name;
+        EXPECT_EQ (report.truncated->headerSamples.has_value(), c.headerTellsLength) << c.name;
+        EXPECT_EQ (report.truncated->headerSamples.value_or (48000 * 6), 48000 * 6) << c.name;
+        EXPECT_EQ (report.truncated->dataSamples, report.analysedSamples) << c.name;
+        EXPECT_GT (report.analysedSamples, 48000) << c.name;
+        EXPECT_LT (report.analysedSamples, 48000 * 3) << c.name;
+        EXPECT_EQ (*report.lengthSamples, report.analysedSamples) << c.name;
+    }
+
+    // A 2 kB file whose header claims a billion samples: the 512 it holds are analysed, no more.
+    const auto liar =
+        Analyse (juce::File (ZELTO_OFFLINE_REGRESSIONS).getChildFile ("wav-header-claims-12-hours.wav"));
+    EXPECT_EQ (liar.analysedSamples, 512);
+    EXPECT_EQ (*liar.truncated->headerSamples, 1073741820);
+    EXPECT_EQ (liar.truncated->dataSamples, 512);
+}
+
+TEST_F (OfflineReport, InputsThatCannotBeAnalysedSayWhy)
+{
+    File ("empty.wav").create();
+    File ("garbage.wav").replaceWithText ("words, not audio, whatever the name says");
+    audiofiles::Write (File ("nothing.wav"), wavFloat, 48000.0, { {} });
+    File ("folder.wav").createDirectory();
+    audiofiles::Write (File ("slow.wav"), wavFloat, 500.0, { std::vector<float> (1000, 0.1f) });
+
+    const std::pair<const char*, const char*> cases[] {
+        { "missing.wav", "no such file" },      { "folder.wav", "is a directory" },
+        { "empty.wav", "is empty (0 bytes)" },  { "nothing.wav", "holds no audio (0 samples)" },
+        { "garbage.wav", "not an audio file" }, { "slow.wav", "outside what the plug-in accepts" },
+    };
+
+    for (const auto& [name, message] : cases)
+    {
+        juce::String error;
+        EXPECT_EQ (OfflineInput::Open (File (name), error), nullptr) << name;
+        EXPECT_TRUE (error.contains (message)) << name << ": " << error;
+        EXPECT_FALSE (error.containsChar ('\n')) << name;
+    }
+}
+
+TEST_F (OfflineReport, MoreThanTwoChannelsAndSamplesThatAreNotNumbers)
+{
+    // 5.1 at the levels of a loudness test: the editor sees the reduction, loudness every channel.
+    const auto tone = [] (double dbfs)
+    { return signals::Sine (1000.0, 48000.0, 48000 * 5, (float) std::pow (10.0, dbfs / 20.0)); };
+    const auto report =
+        Analyse (audiofiles::Write (File ("surround.wav"), wavFloat, 48000.0,
+                                    { tone (-28), tone (-28), tone (-24),
+                                      std::vector<float> (48000 * 5, 0.0f), tone (-30), tone (-30) }));
+
+    EXPECT_EQ (report.channels, 6);
+    EXPECT_EQ (report.measured->channels.size(), 6u);
+    EXPECT_NEAR (*report.measured->integratedLufs, -23.0, 0.1);
+    EXPECT_TRUE (report.channelLayout.startsWith ("L R C LFE Ls Rs")) << report.channelLayout;
+    EXPECT_TRUE (report.editorInput.startsWith ("Lo = L + 0.707 C + 0.707 Ls")) << report.editorInput;
+    EXPECT_TRUE (report.main->readoutDb.has_value());
+
+    auto sine = signals::Sine (440.0, 48000.0, 48000 * 2, 0.5f);
+    sine[100] = std::numeric_limits<float>::quiet_NaN();
+    sine[200] = std::numeric_limits<float>::infinity();
+    const auto poisoned = Analyse (audiofiles::Write (File ("nan.wav"), wavFloat, 48000.0, { sine, sine }));
+    EXPECT_EQ (poisoned.measured->channels[1].nonFiniteSamples, 2);
+    EXPECT_NEAR (*poisoned.measured->samplePeakDbfs, -6.02, 0.01);
+    EXPECT_TRUE (poisoned.ToJson().contains ("\"nonFiniteSamples\": 2"));
+}
+
+/** The program as a user runs it: its exit status and what it wrote to each stream. */
+struct Outcome
+{
+    int exitCode = -1;
+    int signal = 0;
+    juce::String output, errors;
+};
+
+class Tool
+{
+public:
+    Tool (const juce::StringArray& args, const juce::File& directory)
+        : out (directory.getNonexistentChildFile ("stdout", ".txt"))
+        , err (directory.getNonexistentChildFile ("stderr", ".txt"))
+    {
+        std::vector<std::string> strings { ZELTO_SNAPSHOT_TOOL };
+        for (const auto& arg : args)
+            strings.push_back (arg.toStdString());
+
+        std::vector<char*> argv;
+        for (auto& s : strings)
+            argv.push_back (s.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, out.getFullPathName().toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen (&actions, 2, err.getFullPathName().toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    juce::String OutputSoFar() const { return out.loadFileAsString(); }
+
+    void Signal (int signal) const { kill (pid, signal); }
+
+    Outcome Wait() const
+    {
+        int status = 0;
+        waitpid (pid, &status, 0);
+        Outcome run;
+        run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        run.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
+        run.output = out.loadFileAsString();
+        run.errors = err.loadFileAsString();
+        return run;
+    }
+
+private:
+    juce::File out, err;
+    pid_t pid = 0;
+};
+
+class OfflineProgram : public OfflineReport
+{
+protected:
+    Outcome RunTool (const juce::StringArray& args) { return Tool (args, directory.getFile()).Wait(); }
+};
+
+TEST_F (OfflineProgram, BatchesStatusesAndMessages)
+{
     const auto quiet = signals::Sine (440.0, 48000.0, 24000, 0.25f);
-    const auto a = WriteWav (dir.getChildFile ("a.wav"), 48000.0, { quiet, quiet });
-    const auto b = WriteWav (dir.getChildFile ("b.wav"), 96000.0, { quiet });
-    const auto pictures = dir.getChildFile ("pictures");
+    const auto a = audiofiles::Write (File ("a.wav"), wavFloat, 48000.0, { quiet, quiet });
+    const auto b = audiofiles::Write (File ("b.wav"), wavFloat, 96000.0, { quiet });
+    const auto pictures = File ("pictures");
 
     const auto batch = RunTool ({ "--report", "--mode", "spectrum,stereo", "--out",
-                                  pictures.getFullPathName(), a.getFullPathName(), b.getFullPathName() },
-                                false);
-    EXPECT_EQ (batch.exitCode, 0);
+                                  pictures.getFullPathName(), a.getFullPathName(), b.getFullPathName() });
+    EXPECT_EQ (batch.exitCode, 0) << batch.errors;
+    EXPECT_TRUE (batch.errors.isEmpty()) << batch.errors;
     const auto lines = juce::StringArray::fromLines (batch.output.trim());
     ASSERT_EQ (lines.size(), 2) << batch.output;
     EXPECT_EQ (juce::JSON::parse (lines[0])["file"].toString(), "a.wav");
@@ -206,17 +441,83 @@ TEST_F (OfflineReport, TheProgram)
     }
     EXPECT_EQ (pictures.getNumberOfChildFiles (juce::File::findFiles), 4) << "no temporary file left";
 
-    const auto missing =
-        RunTool ({ "--report", dir.getChildFile ("none.wav").getFullPathName(), a.getFullPathName() }, true);
-    EXPECT_EQ (missing.exitCode, 1) << "one input could not be analysed";
-    EXPECT_TRUE (missing.output.contains ("none.wav: no such file")) << missing.output;
+    // The measurements alone are the same as in the whole report, without the editor's.
+    const auto measured = RunTool ({ "--measure-only", a.getFullPathName() });
+    EXPECT_EQ (measured.exitCode, 0);
+    const auto alone = juce::JSON::parse (measured.output);
+    EXPECT_EQ (juce::JSON::toString (alone["measured"]),
+               juce::JSON::toString (juce::JSON::parse (lines[0])["measured"]));
+    EXPECT_TRUE (alone["editorAtEnd"].isVoid());
+
+    // One input that cannot be read does not stop the others.
+    const auto missing = RunTool ({ "--report", File ("none.wav").getFullPathName(), a.getFullPathName() });
+    EXPECT_EQ (missing.exitCode, 1);
+    EXPECT_TRUE (missing.errors.contains ("none.wav: no such file")) << missing.errors;
     EXPECT_TRUE (missing.output.contains ("\"a.wav\"")) << "the others are still analysed";
 
-    const auto wrong = RunTool ({ "--size", "100x100", "--out", pictures.getFullPathName() }, true);
-    EXPECT_EQ (wrong.exitCode, 2);
-    EXPECT_EQ (juce::StringArray::fromLines (wrong.output.trim()).size(), 1) << wrong.output;
+    // A truncated input is analysed as far as it goes, said so on standard error, exit status 3.
+    const auto cut = audiofiles::Write (File ("cut.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000.0,
+                                        { signals::Noise (96000) });
+    audiofiles::Truncate (cut, 0.5);
+    const auto truncated = RunTool ({ "--report", a.getFullPathName(), cut.getFullPathName() });
+    EXPECT_EQ (truncated.exitCode, 3);
+    EXPECT_TRUE (truncated.errors.contains ("cut.wav: truncated: its header claims 96000 samples"))
+        << truncated.errors;
+    EXPECT_EQ (juce::StringArray::fromLines (truncated.output.trim()).size(), 2);
 
-    EXPECT_EQ (RunTool ({ "--version" }, false).output.trim(), "zelto-snapshot " JucePlugin_VersionString);
-    EXPECT_TRUE (RunTool ({ "--help" }, false).output.contains ("--report"));
+    // More channels and samples that are not numbers are reported, each on a line of its own.
+    auto sine = signals::Sine (440.0, 48000.0, 4800, 0.5f);
+    sine[10] = std::numeric_limits<float>::quiet_NaN();
+    const auto odd = audiofiles::Write (File ("odd.wav"), wavFloat, 48000.0, { sine, sine, sine });
+    const auto noted = RunTool ({ "--report", odd.getFullPathName() });
+    EXPECT_EQ (noted.exitCode, 0);
+    EXPECT_TRUE (noted.errors.contains ("odd.wav: 3 samples are not finite")) << noted.errors;
+    EXPECT_TRUE (noted.errors.contains ("odd.wav: 3 channels (L R C")) << noted.errors;
+
+    const auto wrong = RunTool ({ "--size", "100x100", "--out", pictures.getFullPathName() });
+    EXPECT_EQ (wrong.exitCode, 2);
+    EXPECT_EQ (juce::StringArray::fromLines (wrong.errors.trim()).size(), 1) << wrong.errors;
+
+    EXPECT_EQ (RunTool ({ "--mode", "", "--report" }).exitCode, 2);
+    EXPECT_EQ (RunTool ({ "--version" }).output.trim(), "zelto-snapshot " JucePlugin_VersionString);
+    EXPECT_TRUE (RunTool ({ "--help" }).output.contains ("--report"));
+}
+
+TEST_F (OfflineProgram, InterruptedWhileWritingAPicture)
+{
+    // The first file's report line is out; the second file's picture is large, so it is being
+    // written when SIGTERM arrives: its temporary file goes, the line stays, and the tool ends as
+    // the signal ends a program.
+    const auto sine = signals::Sine (440.0, 48000.0, 24000, 0.25f);
+    const auto first = audiofiles::Write (File ("first.wav"), wavFloat, 48000.0, { sine });
+    const auto second = audiofiles::Write (File ("second.wav"), wavFloat, 48000.0, { sine });
+    const auto pictures = File ("pictures");
+    pictures.createDirectory();
+
+    Tool tool ({ "--report", "--mode", "spectrum", "--size", "4000x3000", "--out", pictures.getFullPathName(),
+                 first.getFullPathName(), second.getFullPathName() },
+               directory.getFile());
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+    const auto temporaryOfSecond = [&]
+    { return pictures.findChildFiles (juce::File::findFiles, false, "second-spectrum_temp*").size() > 0; };
+
+    while (! tool.OutputSoFar().contains ("\n") && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    while (! temporaryOfSecond() && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    tool.Signal (SIGTERM);
+    const auto run = tool.Wait();
+
+    EXPECT_EQ (run.signal, SIGTERM) << "exit code " << run.exitCode << "; " << run.errors;
+    EXPECT_EQ (pictures.findChildFiles (juce::File::findFiles, false, "*temp*").size(), 0)
+        << "no temporary file left";
+    EXPECT_TRUE (pictures.getChildFile ("first-spectrum.png").existsAsFile());
+    EXPECT_FALSE (pictures.getChildFile ("second-spectrum.png").existsAsFile());
+
+    const auto lines = juce::StringArray::fromLines (run.output.trim());
+    ASSERT_EQ (lines.size(), 1) << run.output;
+    EXPECT_EQ (juce::JSON::parse (lines[0])["file"].toString(), "first.wav");
 }
 } // namespace

@@ -5,16 +5,7 @@
 
 namespace
 {
-/** A display value in dB, as the meter's readout converts it; none for silence. */
-std::optional<double> DisplayToDb (float display, float power)
-{
-    if (! (display > 0.0f))
-        return std::nullopt;
-
-    return VuMeter::DisplayToDb (display, power);
-}
-
-/** A number with the decimals its display shows (the readout has two); none is null. */
+/** A number with a fixed number of decimals; none, or not finite, is null. */
 juce::String Number (std::optional<double> value, int decimals = 2)
 {
     if (! value.has_value() || ! std::isfinite (*value))
@@ -25,7 +16,28 @@ juce::String Number (std::optional<double> value, int decimals = 2)
     return text;
 }
 
+juce::String Count (std::optional<juce::int64> value)
+{
+    return value.has_value() ? juce::String (*value) : juce::String ("null");
+}
+
 juce::String Quoted (const juce::String& text) { return juce::JSON::toString (juce::var (text)); }
+
+/** Members of a JSON object, in the order they are added. */
+class JsonObject
+{
+public:
+    JsonObject& Add (const char* key, const juce::String& json)
+    {
+        members.add (Quoted (key) + ": " + json);
+        return *this;
+    }
+
+    juce::String ToString() const { return "{" + members.joinIntoString (", ") + "}"; }
+
+private:
+    juce::StringArray members;
+};
 
 juce::String MeterJson (const std::optional<AnalysisReport::Meter>& meter)
 {
@@ -35,11 +47,16 @@ juce::String MeterJson (const std::optional<AnalysisReport::Meter>& meter)
     juce::StringArray channels;
 
     for (int ch = 0; ch < 2; ++ch)
-        channels.add ("{\"heldPeakDb\": " + Number (meter->channelHeldDb[ch]) + ", \"rmsDb\": "
-                      + Number (meter->rmsDb[ch]) + ", \"peakDb\": " + Number (meter->peakDb[ch]) + "}");
+        channels.add (JsonObject()
+                          .Add ("heldPeakDb", Number (meter->heldPeakDb[ch]))
+                          .Add ("rmsDb", Number (meter->rmsDb[ch]))
+                          .Add ("peakDb", Number (meter->peakDb[ch]))
+                          .ToString());
 
-    return "{\"heldPeakDb\": " + Number (meter->heldPeakDb) + ", \"channels\": ["
-           + channels.joinIntoString (", ") + "]}";
+    return JsonObject()
+        .Add ("readoutDb", Number (meter->readoutDb))
+        .Add ("channels", "[" + channels.joinIntoString (", ") + "]")
+        .ToString();
 }
 
 juce::String PointJson (const std::optional<AnalysisReport::Point>& point, const char* where)
@@ -47,65 +64,187 @@ juce::String PointJson (const std::optional<AnalysisReport::Point>& point, const
     if (! point.has_value())
         return "null";
 
-    return "{\"" + juce::String (where) + "\": " + Number (point->frequency, 1)
-           + ", \"level\": " + Number (point->level, 4) + "}";
+    return JsonObject()
+        .Add (where, Number (point->where, 1))
+        .Add ("level", Number (point->level, 4))
+        .ToString();
 }
+
+juce::String ChannelJson (const FileMeasurement::Channel& channel)
+{
+    return JsonObject()
+        .Add ("samplePeakDbfs", Number (channel.samplePeakDbfs))
+        .Add ("truePeakDbtp", Number (channel.truePeakDbtp))
+        .Add ("rmsDbfs", Number (channel.rmsDbfs))
+        .Add ("crestFactorDb", Number (channel.crestFactorDb))
+        .Add ("dcOffset", Number (channel.dcOffset, 6))
+        .Add ("clippedSamples", juce::String (channel.clippedSamples))
+        .Add ("clippedRuns", juce::String (channel.clippedRuns))
+        .Add ("nonFiniteSamples", juce::String (channel.nonFiniteSamples))
+        .ToString();
+}
+
+juce::String MeasuredJson (const std::optional<FileMeasurement::Figures>& figures)
+{
+    if (! figures.has_value())
+        return "null";
+
+    juce::StringArray channels;
+    for (const auto& channel : figures->channels)
+        channels.add (ChannelJson (channel));
+
+    juce::String strongest = "null";
+    if (figures->strongest.has_value())
+        strongest = JsonObject()
+                        .Add ("frequencyHz", Number (figures->strongest->frequencyHz, 1))
+                        .Add ("levelDb", Number (figures->strongest->levelDb))
+                        .ToString();
+
+    return JsonObject()
+        .Add ("samplePeakDbfs", Number (figures->samplePeakDbfs))
+        .Add ("truePeakDbtp", Number (figures->truePeakDbtp))
+        .Add ("integratedLufs", Number (figures->integratedLufs))
+        .Add ("loudnessRangeLu", Number (figures->loudnessRangeLu))
+        .Add ("maxMomentaryLufs", Number (figures->maxMomentaryLufs))
+        .Add ("maxShortTermLufs", Number (figures->maxShortTermLufs))
+        .Add ("strongestFrequency", strongest)
+        .Add ("channels", "[" + channels.joinIntoString (", ") + "]")
+        .ToString();
+}
+
+/** A display value in dB, as the meter's readout converts it; none for nothing. */
+std::optional<double> DisplayToDb (float display, float power)
+{
+    if (! (display > 0.0f))
+        return std::nullopt;
+
+    return VuMeter::DisplayToDb (display, power);
+}
+
+/** Whether a bar of this display value is drawn at least half a pixel tall. */
+bool BarIsDrawn (const VuMeter& meter, float display)
+{
+    const float inner = (float) (meter.getHeight() - 2);
+    return display * inner * meter.topScale.load() >= 0.5f;
+}
+
+/** Whether the meter draws a held line for this held value. */
+bool HeldLineIsDrawn (float held) { return (double) held > 0.1; }
 } // namespace
+
+std::optional<double> AnalysisReport::Readout (const VuMeter& meter)
+{
+    if (! meter.PaintsOpaque()
+        || ! (HeldLineIsDrawn (meter.heldPeak[0]) || HeldLineIsDrawn (meter.heldPeak[1])))
+        return std::nullopt;
+
+    return meter.heldPeakDb;
+}
 
 AnalysisReport::Meter AnalysisReport::Read (const VuMeter& meter)
 {
-    const float power = meter.power.load();
     Meter reading;
 
-    if (meter.heldPeakDb > -1000.0f)
-        reading.heldPeakDb = meter.heldPeakDb;
+    if (! meter.PaintsOpaque())
+        return reading;
+
+    const float power = meter.power.load();
+    reading.readoutDb = Readout (meter);
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        reading.channelHeldDb[ch] = DisplayToDb (meter.heldPeak[ch], power);
-        reading.rmsDb[ch] = DisplayToDb (meter.rmsDisplay[ch], power);
-        reading.peakDb[ch] = DisplayToDb (meter.peakDisplay[ch], power);
+        if (HeldLineIsDrawn (meter.heldPeak[ch]))
+            reading.heldPeakDb[ch] = DisplayToDb (meter.heldPeak[ch], power);
+
+        if (BarIsDrawn (meter, meter.rmsDisplay[ch]))
+            reading.rmsDb[ch] = DisplayToDb (meter.rmsDisplay[ch], power);
+
+        if (BarIsDrawn (meter, meter.peakDisplay[ch]))
+            reading.peakDb[ch] = DisplayToDb (meter.peakDisplay[ch], power);
     }
 
     return reading;
 }
 
-AnalysisReport::Point AnalysisReport::StrongestPoint (const SpectrumView& view)
+std::optional<AnalysisReport::Point> AnalysisReport::HighestPoint (const SpectrumView& view)
 {
     // Point 0 averages the bins from 0 Hz up and is never drawn.
-    int strongest = 1;
+    int highest = 1;
 
     for (int i = 2; i < SpectrumView::numPoints; ++i)
-        if (view.levels[i] > view.levels[strongest])
-            strongest = i;
+        if (view.levels[i] > view.levels[highest])
+            highest = i;
 
-    return { view.PointFrequency (strongest), view.levels[strongest] };
+    if (! (view.levels[highest] > 0.0f))
+        return std::nullopt;
+
+    return Point { view.PointFrequency (highest), view.levels[highest] };
 }
 
-std::optional<AnalysisReport::Point> AnalysisReport::StrongestTempo (const BpmCountView& view, double slowest,
-                                                                     double fastest)
+std::optional<AnalysisReport::Point> AnalysisReport::HighestTempo (const BpmCountView& view, double slowest,
+                                                                   double fastest)
 {
-    std::optional<Point> strongest;
+    std::optional<Point> highest;
 
     for (int i = 1; i < BpmCountView::numPoints; ++i)
     {
         const double bpm = 60.0 * view.PointFrequency (i);
 
-        if (bpm >= slowest && bpm <= fastest
-            && (! strongest.has_value() || view.levels[i] > strongest->level))
-            strongest = Point { bpm, view.levels[i] };
+        if (bpm >= slowest && bpm <= fastest && view.levels[i] > 0.0f
+            && (! highest.has_value() || view.levels[i] > highest->level))
+            highest = Point { bpm, view.levels[i] };
     }
 
-    return strongest;
+    return highest;
 }
 
 juce::String AnalysisReport::ToJson() const
 {
-    return "{\"file\": " + Quoted (file) + ", \"sampleRate\": " + Number (sampleRate, 0) + ", \"channels\": "
-           + juce::String (channels) + ", \"lengthSamples\": " + juce::String (lengthSamples)
-           + ", \"lengthSeconds\": " + Number ((double) lengthSamples / sampleRate, 3)
-           + ", \"analysedSeconds\": " + Number (analysedSeconds, 3)
-           + ", \"meters\": {\"main\": " + MeterJson (main) + ", \"harsh\": " + MeterJson (harsh)
-           + ", \"sub\": " + MeterJson (sub) + "}, \"spectrum\": " + PointJson (spectrum, "frequencyHz")
-           + ", \"tempo\": " + PointJson (tempo, "bpm") + "}";
+    const auto seconds = [this] (std::optional<juce::int64> samples) -> std::optional<double>
+    {
+        if (! samples.has_value())
+            return std::nullopt;
+        return (double) *samples / sampleRate;
+    };
+
+    juce::String truncation = "null";
+    if (truncated.has_value())
+        truncation = JsonObject()
+                         .Add ("headerSamples", Count (truncated->headerSamples))
+                         .Add ("dataSamples", Count (truncated->dataSamples))
+                         .ToString();
+
+    const auto editorAtEnd = JsonObject()
+                                 .Add ("meters", JsonObject()
+                                                     .Add ("main", MeterJson (main))
+                                                     .Add ("harsh", MeterJson (harsh))
+                                                     .Add ("sub", MeterJson (sub))
+                                                     .ToString())
+                                 .Add ("spectrumHighestPoint", PointJson (spectrum, "frequencyHz"))
+                                 .Add ("tempoViewHighestPoint", PointJson (tempo, "bpm"))
+                                 .ToString();
+
+    const auto highest = JsonObject()
+                             .Add ("main", Number (highestReadoutDb[0]))
+                             .Add ("harsh", Number (highestReadoutDb[1]))
+                             .Add ("sub", Number (highestReadoutDb[2]))
+                             .ToString();
+
+    return JsonObject()
+        .Add ("schemaVersion", juce::String (schemaVersion))
+        .Add ("file", Quoted (file))
+        .Add ("format", Quoted (format))
+        .Add ("sampleRate", Number (sampleRate, 0))
+        .Add ("channels", juce::String (channels))
+        .Add ("channelLayout", Quoted (channelLayout))
+        .Add ("lengthSamples", Count (lengthSamples))
+        .Add ("lengthSeconds", Number (seconds (lengthSamples), 3))
+        .Add ("analysedSamples", Count (analysedSamples))
+        .Add ("analysedSeconds", Number (seconds (analysedSamples), 3))
+        .Add ("truncated", truncation)
+        .Add ("measured", MeasuredJson (measured))
+        .Add ("editorInput", Quoted (editorInput))
+        .Add ("editorAtEnd", editorPlayed ? editorAtEnd : "null")
+        .Add ("editorHighestReadoutDb", editorPlayed ? highest : "null")
+        .ToString();
 }

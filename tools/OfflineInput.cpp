@@ -7,69 +7,60 @@ std::unique_ptr<OfflineInput> OfflineInput::Demo (double sampleRate)
 {
     auto input = std::make_unique<OfflineInput>();
     input->name = "demo";
+    input->format = "built-in demo";
     input->sampleRate = sampleRate;
     input->demo = DemoSignal::Render (sampleRate);
-    input->channels = input->demo.getNumChannels();
-    input->length = input->demo.getNumSamples();
+    input->layout = ChannelLayout::Stereo();
+    input->readableFrames = input->demo.getNumSamples();
     return input;
 }
 
-std::unique_ptr<OfflineInput> OfflineInput::Open (const juce::File& file, juce::String& error)
+std::unique_ptr<OfflineInput> OfflineInput::Open (const juce::File& path, juce::String& error)
 {
-    if (! file.existsAsFile())
-    {
-        error = file.getFullPathName() + ": no such file";
-        return nullptr;
-    }
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    auto reader = SoundFileReader::Open (path, error);
 
     if (reader == nullptr)
-    {
-        error = file.getFullPathName() + ": not a WAV, AIFF, FLAC or Ogg Vorbis file this tool can read";
         return nullptr;
-    }
 
     // At a rate the plug-in does not accept it would measure at another one.
     if (! OrvantaZeltoMeterAudioProcessor::AcceptsSampleRate (reader->sampleRate))
     {
-        error = file.getFullPathName() + ": sample rate " + juce::String (reader->sampleRate)
+        error = path.getFullPathName() + ": sample rate " + juce::String (reader->sampleRate)
                 + " Hz lies outside what the plug-in accepts (above 999 Hz)";
         return nullptr;
     }
 
-    if (reader->lengthInSamples <= 0 || reader->numChannels == 0 || reader->numChannels > 2)
-    {
-        error = file.getFullPathName() + ": no audio, or more than two channels ("
-                + juce::String (reader->numChannels) + ")";
-        return nullptr;
-    }
-
     auto input = std::make_unique<OfflineInput>();
-    input->name = file.getFileName();
-    input->stem = file.getFileNameWithoutExtension();
+    input->name = path.getFileName();
+    input->stem = path.getFileNameWithoutExtension();
+    input->format = reader->format;
     input->sampleRate = reader->sampleRate;
-    input->channels = (int) reader->numChannels;
-    input->length = reader->lengthInSamples;
-    input->reader = std::move (reader);
+    input->layout = reader->layout;
+    input->readableFrames = reader->readableFrames;
+    input->claimedFrames = reader->claimedFrames;
+    input->lengthTolerance = reader->lengthTolerance;
+    input->positiveFullScale = reader->positiveFullScale;
+    input->file = std::move (reader);
     return input;
 }
 
-void OfflineInput::Read (juce::AudioBuffer<float>& block, juce::int64 position)
+int OfflineInput::Read (float* interleaved, int frames)
 {
-    for (int done = 0; done < block.getNumSamples();)
-    {
-        const auto from = (position + done) % length;
-        const int count = (int) std::min<juce::int64> (block.getNumSamples() - done, length - from);
+    if (file != nullptr)
+        return file->Read (interleaved, frames);
 
-        if (reader != nullptr)
-            reader->read (&block, done, count, from, true, true);
-        else
-            for (int ch = 0; ch < block.getNumChannels(); ++ch)
-                block.copyFrom (ch, done, demo, std::min (ch, demo.getNumChannels() - 1), (int) from, count);
+    const int count = (int) std::min<juce::int64> (frames, demo.getNumSamples() - demoPosition);
 
-        done += count;
-    }
+    for (int i = 0; i < count; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            interleaved[2 * i + channel] = demo.getSample (channel, (int) demoPosition + i);
+
+    demoPosition += count;
+    return count;
+}
+
+bool OfflineInput::Rewind()
+{
+    demoPosition = 0;
+    return file == nullptr || file->Rewind();
 }

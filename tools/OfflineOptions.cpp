@@ -56,6 +56,12 @@ bool ParseNumber (const juce::String& name, const juce::String& text, double low
 
 bool ParseModes (const juce::String& text, juce::Array<int>& modes, juce::String& error)
 {
+    if (text.trim().isEmpty())
+    {
+        error = "--mode wants at least one mode (spectrum, low, high, stereo, amplitude, bpm or all)";
+        return false;
+    }
+
     juce::StringArray names;
     names.addTokens (text.toLowerCase(), ",", "");
     names.trim();
@@ -83,17 +89,33 @@ bool ParseModes (const juce::String& text, juce::Array<int>& modes, juce::String
     modes.sort();
     return true;
 }
+
+void AddInput (const juce::String& name, OfflineOptions& options, juce::String& error)
+{
+    if (name.isEmpty())
+        error = "an input file has an empty name";
+    else if (name == "-")
+        error = "reading audio from standard input is not supported: give a file";
+    else
+        options.inputs.add (name);
+}
 } // namespace
 
 juce::String OfflineOptions::HelpText()
 {
     const char* const text =
-        "usage: zelto-snapshot [OPTION]... [FILE]...\n"
+        "usage: zelto-snapshot [OPTION]... [--] [FILE]...\n"
         "\n"
         "Plays audio through the plug-in's own processor and editor offline, as a host would,\n"
-        "and writes what the editor shows as PNG files and the readings as JSON.\n"
-        "Without FILE it plays the built-in demo. FILE may be WAV, AIFF, FLAC or Ogg Vorbis,\n"
-        "mono or stereo, at any rate above 999 Hz; it plays at its own rate.\n"
+        "writes what the editor shows as PNG files, and reports each file's measurements\n"
+        "(peaks, true peak, RMS, loudness, loudness range, spectrum) and the editor's readings\n"
+        "as JSON. Without FILE it plays the built-in demo.\n"
+        "\n"
+        "FILE may be any format libsndfile reads (WAV, RF64, W64, AIFF, CAF, FLAC, Ogg Vorbis,\n"
+        "Opus, MP3 and more), found from its content whatever its name, at any rate above\n"
+        "999 Hz. The editor plays mono files as mono, stereo as stereo, and more channels as a\n"
+        "stereo reduction (Lo/Ro, named in the report); loudness and peaks are measured over\n"
+        "every channel as ITU-R BS.1770 weighs them.\n"
         "\n"
         "  --out DIR        write one PNG per input and mode into DIR: <mode>.png for the demo,\n"
         "                   <file name>-<mode>.png for a file (DIR is created if missing)\n"
@@ -105,20 +127,35 @@ juce::String OfflineOptions::HelpText()
         "                   example: zelto-snapshot --size 1200x800 --out shots mix.wav\n"
         "  --at SECONDS     stop at this point of each input instead of at its end\n"
         "                   example: zelto-snapshot --at 30 --out shots mix.wav\n"
-        "  --report         print one line of JSON per input on standard output: the three\n"
-        "                   meters, the strongest spectrum point and the strongest tempo between\n"
-        "                   60 and 200 BPM, as the plug-in displays them (see the README)\n"
+        "  --report         print one line of JSON per input on standard output (schema\n"
+        "                   version 2): the file, its measurements over the analysed span\n"
+        "                   (\"measured\": dBFS, dBTP, LUFS, LU) and what the editor shows at\n"
+        "                   its end (\"editorAtEnd\"); every key is described in the README\n"
         "                   example: zelto-snapshot --report a.wav b.flac > readings.jsonl\n"
+        "  --measure-only   the report's file measurements alone, without playing the input\n"
+        "                   through the plug-in: a few hundred times faster than real time\n"
+        "                   (\"editorAtEnd\" is null); implies --report, draws no pictures\n"
+        "                   example: zelto-snapshot --measure-only album/*.flac\n"
         "  --rate HZ        the demo's sample rate, 1000 to 768000 (default 48000)\n"
         "                   example: zelto-snapshot --rate 96000 --out shots\n"
         "  --input FILE     the same as giving FILE; may be repeated\n"
+        "  --               every argument after it is a FILE, even one that starts with --\n"
         "  --help           show this text\n"
         "  --version        show the version\n"
         "\n"
         "At least one of --out and --report is needed. A progress bar appears on standard\n"
-        "error when it is a terminal. Errors are reported on one line each; the exit status\n"
-        "is 0 when every input was analysed, 1 when one could not be, 2 for a wrong command\n"
-        "line. Pictures are written whole or not at all.\n";
+        "error when it is a terminal; errors and notes (a truncated file, samples that are not\n"
+        "numbers, a reduction of more than two channels) go there too, one line each.\n"
+        "Pictures are written whole or not at all. Ctrl-C or SIGTERM stops at once: no\n"
+        "temporary file is left, and the report lines of finished files stay as written.\n"
+        "\n"
+        "Exit status:\n"
+        "  0    every input was analysed whole\n"
+        "  1    an input could not be analysed (the others still are)\n"
+        "  2    the command line is wrong\n"
+        "  3    every input was analysed, but one ends before its header says (truncated):\n"
+        "       it was analysed as far as it goes and its report says how far\n"
+        "  130  interrupted by Ctrl-C (SIGINT); 143 by SIGTERM\n";
 
     return juce::String (text).replace ("LIMITS", SizeLimits());
 }
@@ -127,11 +164,24 @@ OfflineOptions OfflineOptions::Parse (const juce::StringArray& args, juce::Strin
 {
     OfflineOptions options;
     bool modesGiven = false;
+    bool onlyFiles = false;
     error.clear();
 
     for (int i = 0; i < args.size() && error.isEmpty(); ++i)
     {
         const auto& arg = args[i];
+
+        if (onlyFiles || ! arg.startsWith ("-") || arg == "-")
+        {
+            AddInput (arg, options, error);
+            continue;
+        }
+
+        if (arg == "--")
+        {
+            onlyFiles = true;
+            continue;
+        }
 
         if (arg == "--help" || arg == "-h")
         {
@@ -145,15 +195,10 @@ OfflineOptions OfflineOptions::Parse (const juce::StringArray& args, juce::Strin
             return options;
         }
 
-        if (arg == "--report")
+        if (arg == "--report" || arg == "--measure-only")
         {
             options.report = true;
-            continue;
-        }
-
-        if (! arg.startsWith ("--"))
-        {
-            options.inputs.add (arg);
+            options.measureOnly = options.measureOnly || arg == "--measure-only";
             continue;
         }
 
@@ -173,7 +218,9 @@ OfflineOptions OfflineOptions::Parse (const juce::StringArray& args, juce::Strin
         double number = 0.0;
 
         if (arg == "--input")
-            options.inputs.add (value);
+            AddInput (value, options, error);
+        else if (arg == "--out" && value.isEmpty())
+            error = "--out wants a directory, not an empty name";
         else if (arg == "--out")
             options.outputDirectory = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (arg == "--mode")
@@ -188,6 +235,9 @@ OfflineOptions OfflineOptions::Parse (const juce::StringArray& args, juce::Strin
 
     if (error.isEmpty() && ! options.outputDirectory.has_value() && ! options.report)
         error = "nothing to do: give --out DIR, --report or both; see --help";
+
+    if (error.isEmpty() && options.measureOnly && options.outputDirectory.has_value())
+        error = "--measure-only draws no pictures: leave out --out, or use --report";
 
     if (error.isEmpty() && options.demoRate.has_value() && ! options.inputs.isEmpty())
         error = "--rate applies to the demo only; a file plays at its own rate";

@@ -21,8 +21,13 @@ struct OfflineOptions
     /** Where the PNG files go; none renders no picture. */
     std::optional<juce::File> outputDirectory;
     bool report = false;
+    /** Only the file-wide measurements: no processor, no editor, no pictures. */
+    bool measureOnly = false;
     bool showHelp = false;
     bool showVersion = false;
+
+    /** Exit statuses, as --help states them. */
+    static constexpr int exitAnalysed = 0, exitFailed = 1, exitUsage = 2, exitTruncated = 3;
 
     /** The options, or the reason the arguments make none (a one-line message). */
     static OfflineOptions Parse (const juce::StringArray& args, juce::String& error);

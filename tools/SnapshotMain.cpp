@@ -1,7 +1,8 @@
 // zelto-snapshot: plays audio files (or the built-in demo) through the plug-in's own processor and
-// editor offline, writes the editor as PNG per input and mode, and reports the readings as JSON.
-// See OfflineOptions::HelpText for the command line.
+// editor offline, writes the editor as PNG per input and mode, measures each file as a whole and
+// reports both as JSON. See OfflineOptions::HelpText for the command line and the exit statuses.
 
+#include "Interruption.h"
 #include "OfflineOptions.h"
 #include "SnapshotSession.h"
 
@@ -38,11 +39,46 @@ bool NamesAreDistinct (const juce::StringArray& inputs, juce::String& error)
 
     return true;
 }
+
+juce::String Duration (juce::int64 samples, double rate)
+{
+    return juce::String ((double) samples / rate, 3) + " s";
+}
+
+/** What a user should know about an input that was analysed: it was cut short, it holds samples
+    that are not numbers, or the editor saw a reduction of its channels. */
+void PrintNotes (const OfflineInput& input, const AnalysisReport& report)
+{
+    if (report.truncated.has_value())
+    {
+        const auto& t = *report.truncated;
+        const auto claimed = t.headerSamples.has_value()
+                                 ? "its header claims " + juce::String (*t.headerSamples) + " samples ("
+                                       + Duration (*t.headerSamples, input.sampleRate) + ")"
+                                 : juce::String ("its stream has no end");
+        PrintError (input.name + ": truncated: " + claimed + ", the file holds "
+                    + juce::String (t.dataSamples) + " (" + Duration (t.dataSamples, input.sampleRate)
+                    + "); analysed as far as it goes");
+    }
+
+    long long nonFinite = 0;
+    for (const auto& channel : report.measured->channels)
+        nonFinite += channel.nonFiniteSamples;
+
+    if (nonFinite > 0)
+        PrintError (input.name + ": " + juce::String (nonFinite)
+                    + " samples are not finite (NaN or infinite): counted, and measured as silence");
+
+    if (input.layout.IsReduced())
+        PrintError (input.name + ": " + juce::String (input.Channels()) + " channels (" + report.channelLayout
+                    + "): loudness and peaks over all of them; the editor shows " + report.editorInput);
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    Interruption::Install();
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
@@ -73,17 +109,18 @@ int main (int argc, char** argv)
     if (error.isNotEmpty())
     {
         PrintError (error);
-        return 2;
+        return OfflineOptions::exitUsage;
     }
 
     SnapshotSession session ({ options.modes, options.width, options.height, options.at,
-                               options.outputDirectory, options.report, isatty (fileno (stderr)) != 0 });
-    bool allAnalysed = true;
+                               options.outputDirectory, options.report, isatty (fileno (stderr)) != 0,
+                               ! options.measureOnly });
+    int status = OfflineOptions::exitAnalysed;
 
     // The demo when no file is given, else every file in turn; one failing does not stop the rest.
     const int count = std::max (1, options.inputs.size());
 
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count && ! Interruption::Requested(); ++i)
     {
         std::unique_ptr<OfflineInput> input;
 
@@ -97,10 +134,18 @@ int main (int argc, char** argv)
 
         if (input == nullptr || ! session.Run (*input, report, error))
         {
+            if (Interruption::Requested())
+                break;
+
             PrintError (error);
-            allAnalysed = false;
+            status = OfflineOptions::exitFailed;
             continue;
         }
+
+        PrintNotes (*input, report);
+
+        if (report.truncated.has_value() && status == OfflineOptions::exitAnalysed)
+            status = OfflineOptions::exitTruncated;
 
         if (options.report)
         {
@@ -111,5 +156,8 @@ int main (int argc, char** argv)
         }
     }
 
-    return allAnalysed ? 0 : 1;
+    if (Interruption::Requested())
+        Interruption::EndAsSignalled();
+
+    return status;
 }

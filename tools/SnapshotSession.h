@@ -5,15 +5,18 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 /** Plays an input through the real processor and editor offline, as a host and a 60 Hz display
-    would, once per analysis mode that is asked for: writes the editor as PNG and gathers the
-    readings of the report.
+    would, in every analysis mode that is asked for at once from one decoding of the input; writes
+    each mode's editor as PNG, measures the whole input (FileMeasurement) and gathers the report.
 
-    Each mode gets a fresh processor, prepared at the input's rate with its layout (mono or
-    stereo), and a fresh editor at the asked size; the mode is chosen as a click of its button
-    does. The editor refreshes every 1/60 s of audio, on a clock that follows the audio.
+    Each mode gets its own processor, prepared at the input's rate with the editor's layout (mono
+    for a mono input, else stereo), and its own editor at the asked size; the mode is chosen as a
+    click of its button does. Each editor refreshes every 1/60 s of audio, on a clock that
+    follows the audio.
 
     Threads: the message thread (or the one thread of a command-line tool).
 */
@@ -29,13 +32,16 @@ public:
         std::optional<juce::File> outputDirectory;
         bool report = false;
         bool progress = false;
+        /** False: the file-wide measurements alone, without the plug-in's processor and editor. */
+        bool editor = true;
     };
 
     explicit SnapshotSession (Settings settingsToUse);
+    ~SnapshotSession();
 
-    /** Analyses one input: the pictures of the asked modes, and the modes the report needs.
-        False, with a one-line reason in error, when the input cannot be analysed or a picture
-        cannot be written. */
+    /** Analyses one input: the pictures of the asked modes and the report. False, with a
+        one-line reason in error, when the input cannot be analysed, a picture cannot be written
+        or an interruption arrived. */
     bool Run (OfflineInput& input, AnalysisReport& report, juce::String& error);
 
     static constexpr int hostBlockSize = 512;
@@ -45,12 +51,11 @@ public:
 
 private:
     struct Pass;
+    class Player;
 
-    bool RunMode (OfflineInput& input, int mode, int passIndex, int passCount, AnalysisReport& report,
-                  juce::String& error);
+    std::vector<std::unique_ptr<Pass>> MakePasses (const OfflineInput& input) const;
+    void FillReport (const OfflineInput& input, Player& player, AnalysisReport& report) const;
     bool WritePicture (const juce::Image& image, const juce::File& file, juce::String& error) const;
-    void ShowProgress (const juce::String& name, double fraction);
 
     Settings settings;
-    int lastPercent = -1;
 };

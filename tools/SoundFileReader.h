@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ChannelLayout.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+typedef struct sf_private_tag SNDFILE;
+
+/** An audio file read through libsndfile, block by block, as 32-bit float frames (integer
+    formats scaled so that the most negative code is -1, floats as they are). The format is found
+    from the file's content, whatever its name says.
+
+    A header may promise more audio than the file holds (a file cut short, a length field that
+    was never written). The reader then reads what is there and says what the header claimed:
+    it never makes up the rest.
+
+    Threads: one thread at a time.
+*/
+class SoundFileReader
+{
+public:
+    /** The file, or nothing with a one-line reason in error. */
+    static std::unique_ptr<SoundFileReader> Open (const juce::File& file, juce::String& error);
+
+    ~SoundFileReader();
+
+    /** Reads up to frames frames into interleaved (frames × channels floats); returns how many
+        were read, 0 at the end. */
+    int Read (float* interleaved, int frames);
+
+    /** Starts reading from the first frame again. */
+    bool Rewind();
+
+    /** The format as libsndfile names it, for example "FLAC (Free Lossless Audio Codec), Signed
+        24 bit PCM". */
+    juce::String format;
+    double sampleRate = 0.0;
+    int channels = 0;
+    ChannelLayout layout;
+    /** The frames the file holds as far as its header and size tell; none when they do not tell
+        (a stream without an end). Reading may still end earlier, in a damaged file. */
+    std::optional<juce::int64> readableFrames;
+    /** The frames the header claims when that is more than the file holds. */
+    std::optional<juce::int64> claimedFrames;
+    /** Frames a decoder may fall short of its header's length without the file being damaged:
+        MPEG audio counts its length in whole frames of 1152 samples. */
+    juce::int64 lengthTolerance = 0;
+    /** The highest positive value of the format's integer samples (32767/32768 for 16 bits);
+        1 for floating-point and compressed formats. */
+    float positiveFullScale = 1.0f;
+
+private:
+    SoundFileReader() = default;
+
+    SNDFILE* handle = nullptr;
+};

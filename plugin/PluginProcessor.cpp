@@ -28,6 +28,13 @@ bool OrvantaZeltoMeterAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* OrvantaZeltoMeterAudioProcessor::createEditor()
 {
+    // A host may open the editor before it prepares the processor (a standalone program without
+    // an audio device always does): the engine then takes the rate the host announced, or the
+    // last accepted one, so that the meters, scales and view are drawn from the first frame. The
+    // first prepare configures it again at the host's rate, as any prepare does.
+    if (! engine.IsConfigured())
+        engine.Init ((float) (oversamplingFactor * TakeHostSampleRate()));
+
     auto* editor = new OrvantaZeltoMeterAudioProcessorEditor (*this);
     EditorOpened (*editor);
     return editor;

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, tests, benchmarks and tools need.
-# Idempotent and non-interactive; runs as root or through sudo.
+# Installs the Debian packages the project needs. Idempotent and non-interactive; runs as root or
+# through sudo.
+#
+#   setup.sh build   what building, installing and rendering need (the plug-ins, the standalone
+#                    program, the offline tool, the Debian package)
+#   setup.sh         that and what the tests, benchmarks and sanitizer builds need
 set -euo pipefail
 
-packages=(
+build_packages=(
     build-essential cmake pkg-config ccache git
     juce-modules-source
     libfftw3-dev libexpat1-dev
@@ -11,10 +15,22 @@ packages=(
     libfreetype-dev libfontconfig1-dev libasound2-dev libjack-jackd2-dev
     libflac-dev libvorbis-dev libogg-dev libsndfile1-dev libebur128-dev
     fonts-liberation2
+)
+
+test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils python3 lilv-utils jalv jackd2 ffmpeg sox
+    xvfb xauth x11-utils x11-apps python3
+    lilv-utils jalv jackd2 lv2-dev sordi
+    ffmpeg sox
+    lintian appstream desktop-file-utils man-db
     clang libclang-rt-14-dev
 )
+
+case "${1:-all}" in
+    build) packages=("${build_packages[@]}") ;;
+    all) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: setup.sh [build]" >&2; exit 2 ;;
+esac
 
 if [ "$(id -u)" -eq 0 ]; then
     sudo_cmd=()

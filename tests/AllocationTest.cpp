@@ -181,24 +181,20 @@ int PlayJumpingBlocks (OrvantaZeltoMeterAudioProcessor& processor, TestPlayHead&
         });
 }
 
-TEST (Allocation, BlocksBeforeThePrepareMeasureNothingAndAllocateNothing)
+TEST (Allocation, BlocksBeforeThePrepareAllocateNothing)
 {
+    // The editor, opened before the prepare, configured the engine at the announced rate: the
+    // blocks a host sends before preparing are measured and allocate nothing.
     OrvantaZeltoMeterAudioProcessor processor;
     TestPlayHead playHead;
     processor.setPlayHead (&playHead);
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     std::unique_ptr<OrvantaZeltoMeterAudioProcessorEditor> editor (
         dynamic_cast<OrvantaZeltoMeterAudioProcessorEditor*> (processor.createEditor()));
+    EXPECT_EQ (processor.engine.bpmCountView.fftSize, 524288);
 
     EXPECT_EQ (PlayJumpingBlocks (processor, playHead, 50), 0);
-    EXPECT_TRUE (processor.measuringSuspended.load());
-    EXPECT_EQ (processor.engine.mainMeter.peakSinceRefresh[0].load(), 0.0f) << "nothing measured";
-
-    // The editor's next refresh configures the engine, and measuring resumes.
-    editor->Refresh (1000000000);
     EXPECT_FALSE (processor.measuringSuspended.load());
-    EXPECT_EQ (processor.engine.bpmCountView.fftSize, 524288);
-    PlayJumpingBlocks (processor, playHead, 5);
     EXPECT_EQ (processor.engine.mainMeter.peakSinceRefresh[0].load(), 0.5f);
     processor.editorBeingDeleted (editor.get());
 }

@@ -215,10 +215,10 @@ TEST_F (Chain, NotANumberIsMeasuredAsSilenceAndStillPassesThrough)
     EXPECT_EQ (MainPeak(), 0.5f);
 }
 
-// A host that sends blocks before preparing, and does not play: the engine has never been
-// configured, so nothing is measured (the meters' construction defaults would read as other
-// scales once configured) until the editor's refresh configures it.
-TEST (MeterProcessor, AnEngineNeverConfiguredMeasuresNothingEvenWhileStopped)
+// A host that opens the editor and sends blocks before preparing, and does not play: the editor
+// configured the engine at the rate the host announced, so the blocks are measured with the
+// scales they are read with.
+TEST (MeterProcessor, AnEditorOpenedBeforeThePrepareMeasuresAtTheAnnouncedRate)
 {
     OrvantaZeltoMeterAudioProcessor processor;
     TestPlayHead playHead;
@@ -228,26 +228,19 @@ TEST (MeterProcessor, AnEngineNeverConfiguredMeasuresNothingEvenWhileStopped)
     std::unique_ptr<OrvantaZeltoMeterAudioProcessorEditor> editor (
         dynamic_cast<OrvantaZeltoMeterAudioProcessorEditor*> (processor.createEditor()));
 
+    auto& engine = processor.engine;
+    EXPECT_TRUE (engine.IsConfigured());
+    EXPECT_EQ (engine.engineRate.load(), 48000);
+
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-    auto play = [&] (float value)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, 512);
-        processor.processBlock (buffer, midi);
-    };
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 512);
+    processor.processBlock (buffer, midi);
 
-    play (-30.0f);
-    auto& engine = processor.engine;
-    EXPECT_TRUE (processor.measuringSuspended.load());
-    EXPECT_EQ (engine.subMeter.peakSinceRefresh[0].load(), 0.0f) << "nothing measured";
-
+    EXPECT_FALSE (processor.measuringSuspended.load());
     editor->Refresh (1000000000);
-    EXPECT_TRUE (engine.IsConfigured());
-    play (0.5f);
-    editor->Refresh (1000000000 + 16666667);
     EXPECT_NEAR (engine.mainMeter.heldPeakDb, -6.02f, 0.01f);
-    EXPECT_LT (engine.subMeter.heldPeakDb, -6.0f) << "no reading from before the configuration";
     processor.editorBeingDeleted (editor.get());
 }
 

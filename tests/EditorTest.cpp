@@ -155,14 +155,60 @@ TEST_F (Editor, PaintsBackgroundLabelsAndMeters)
     EXPECT_EQ (whitePixels ({ 600, 440, 40, 10 }), 0);
 }
 
-TEST_F (Editor, BeforeConfigurationOnlyTheBackgroundAndLabelsShow)
+TEST_F (Editor, OpenedBeforePrepareItDrawsEverythingAndThePrepareTakesOver)
 {
-    OrvantaZeltoMeterAudioProcessor fresh;
-    std::unique_ptr<juce::AudioProcessorEditor> other (fresh.createEditor());
-    const auto image = other->createComponentSnapshot (other->getLocalBounds(), true, 1.0f);
-    EXPECT_EQ (image.getPixelAt (600, 8).getARGB(), 0xff606060u);
-    EXPECT_EQ (image.getPixelAt (620, 300).getARGB(), 0xff606060u);
-    fresh.editorBeingDeleted (other.get());
+    // A host that opens the editor first sees the meters (opaque black with their scales) and the
+    // view at the rate it announced; the first prepare then configures the engine at its own
+    // rate, and the editor measures and draws exactly as one opened after it.
+    OrvantaZeltoMeterAudioProcessor early, late;
+    early.setRateAndBufferSizeDetails (44100.0, 512);
+    std::unique_ptr<juce::AudioProcessorEditor> earlyEditor (early.createEditor());
+    EXPECT_EQ (early.engine.engineRate.load(), 44100);
+
+    // Not one pixel of the grey background shows where the main meter lies, and the view is black.
+    const auto before = earlyEditor->createComponentSnapshot (earlyEditor->getLocalBounds(), true, 1.0f);
+    int grey = 0;
+    for (int y = 5; y < 420; ++y)
+        for (int x = 598; x < 644; ++x)
+            grey += before.getPixelAt (x, y).getARGB() == 0xff606060u ? 1 : 0;
+    EXPECT_EQ (grey, 0);
+    EXPECT_EQ (before.getPixelAt (300, 200).getARGB(), 0xff000000u);
+
+    for (auto* each : { &early, &late })
+    {
+        each->setRateAndBufferSizeDetails (48000.0, 512);
+        each->prepareToPlay (48000.0, 512);
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> lateEditor (late.createEditor());
+    EXPECT_EQ (early.engine.engineRate.load(), 48000);
+
+    const auto sine = signals::Sine (1000.0, 48000.0, 512, 0.5f);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        for (auto* each : { &early, &late })
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            buffer.copyFrom (0, 0, sine.data(), 512);
+            buffer.copyFrom (1, 0, sine.data(), 512);
+            each->processBlock (buffer, midi);
+        }
+
+        const std::int64_t now = 1000000000 + block * 20000000;
+        dynamic_cast<OrvantaZeltoMeterAudioProcessorEditor&> (*earlyEditor).Refresh (now);
+        dynamic_cast<OrvantaZeltoMeterAudioProcessorEditor&> (*lateEditor).Refresh (now);
+    }
+
+    const auto a = earlyEditor->createComponentSnapshot (earlyEditor->getLocalBounds(), true, 1.0f);
+    const auto b = lateEditor->createComponentSnapshot (lateEditor->getLocalBounds(), true, 1.0f);
+    for (int y = 0; y < a.getHeight(); y += 3)
+        for (int x = 0; x < a.getWidth(); x += 3)
+            ASSERT_EQ (a.getPixelAt (x, y).getARGB(), b.getPixelAt (x, y).getARGB()) << x << ", " << y;
+
+    early.editorBeingDeleted (earlyEditor.get());
+    late.editorBeingDeleted (lateEditor.get());
 }
 
 TEST_F (Editor, ModeButtonsSwitchTheMode)

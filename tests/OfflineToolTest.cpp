@@ -106,8 +106,9 @@ protected:
 
     juce::File File (const juce::String& name) const { return directory.getFile().getChildFile (name); }
 
+    /** The report of a file; without the editor, only its measurements (much faster). */
     AnalysisReport Analyse (const juce::File& file, std::optional<double> at = {},
-                            juce::Array<int> modes = { 0 })
+                            juce::Array<int> modes = { 0 }, bool editor = true)
     {
         juce::String error;
         auto input = OfflineInput::Open (file, error);
@@ -115,7 +116,7 @@ protected:
         if (input == nullptr)
             return {};
 
-        SnapshotSession session ({ modes, 700, 450, at, std::nullopt, true, false });
+        SnapshotSession session ({ modes, 700, 450, at, std::nullopt, true, false, editor });
         AnalysisReport report;
         EXPECT_TRUE (session.Run (*input, report, error)) << error;
         return report;
@@ -256,7 +257,7 @@ TEST_F (OfflineReport, FormatsFoundByContent)
     {
         const auto file = audiofiles::Write (File (c.name), c.format, 48000.0, { sine, sine });
         ASSERT_TRUE (file.existsAsFile()) << c.name << ": libsndfile cannot write it here";
-        const auto report = Analyse (file);
+        const auto report = Analyse (file, {}, { 0 }, false);
 
         EXPECT_TRUE (report.format.contains (c.formatContains)) << c.name << ": " << report.format;
         ASSERT_TRUE (report.measured.has_value()) << c.name;
@@ -288,7 +289,7 @@ TEST_F (OfflineReport, FilesCutShortAreAnalysedAsFarAsTheyGo)
     {
         const auto file = audiofiles::Write (File (c.name), c.format, 48000.0, { noise, noise });
         audiofiles::Truncate (file, 0.4);
-        const auto report = Analyse (file);
+        const auto report = Analyse (file, {}, { 0 }, false);
 
         ASSERT_TRUE (report.truncated.has_value()) << c.name;
         EXPECT_EQ (report.truncated->headerSamples.has_value(), c.headerTellsLength) << c.name;
@@ -301,7 +302,8 @@ TEST_F (OfflineReport, FilesCutShortAreAnalysedAsFarAsTheyGo)
 
     // A 2 kB file whose header claims a billion samples: the 512 it holds are analysed, no more.
     const auto liar =
-        Analyse (juce::File (ZELTO_OFFLINE_REGRESSIONS).getChildFile ("wav-header-claims-12-hours.wav"));
+        Analyse (juce::File (ZELTO_OFFLINE_REGRESSIONS).getChildFile ("wav-header-claims-12-hours.wav"), {},
+                 { 0 }, false);
     EXPECT_EQ (liar.analysedSamples, 512);
     EXPECT_EQ (*liar.truncated->headerSamples, 1073741820);
     EXPECT_EQ (liar.truncated->dataSamples, 512);

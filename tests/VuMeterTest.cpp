@@ -287,3 +287,91 @@ TEST (VuMeter, DrawsNothingBeforeItIsConfigured)
     EXPECT_EQ (image.getPixelAt (10, 50).getAlpha(), 0);
 }
 } // namespace
+namespace
+{
+/** The meters' conventions as the README states them, measured at 48 kHz with a 60 Hz display:
+    the RMS bar's time constant, how fast the peak bar falls from 0 dBFS, how long the held line
+    stays after the last peak. A change here is a change of the README's table. */
+struct Conventions
+{
+    const char* name;
+    VuMeter::Parameters parameters;
+    double rmsTimeConstant;
+    double fall12, fall20, fall40;
+    double hold;
+};
+
+TEST (VuMeter, TheConventionsTheReadmeStates)
+{
+    const Conventions table[] {
+        { "main", ZeltoMeter::mainParameters, 1.42, 0.42, 0.60, 0.90, 83.3 },
+        { "harsh", ZeltoMeter::harshParameters, 2.00, 0.83, 1.15, 1.50, 5.0 },
+        { "sub", ZeltoMeter::subParameters, 2.83, 0.58, 0.88, 1.43, 1.67 },
+    };
+    constexpr double refresh = 1.0 / 60.0;
+
+    for (const auto& c : table)
+    {
+        const float power = c.parameters.power;
+        const auto db = [&] (float display)
+        { return display > 0.0f ? VuMeter::DisplayToDb (display, power) : -1000.0; };
+
+        // The RMS bar is sine-referenced: noise reads 3.01 dB above its plain RMS.
+        VuMeter noiseMeter;
+        noiseMeter.Configure (c.parameters, 48000.0f);
+        const auto noise = signals::Noise (48000 * 30, 99u);
+        Feed (noiseMeter, noise);
+        double sum = 0.0;
+        for (size_t i = noise.size() - 48000; i < noise.size(); ++i)
+            sum += (double) noise[i] * noise[i];
+        const double plainDb = 10.0 * std::log10 (sum / 48000.0);
+        EXPECT_NEAR (db (noiseMeter.rmsDisplay[0]) - plainDb, 3.01, 0.1) << c.name;
+
+        // A full-scale sine from silence: the mean square rises exponentially, reaching 63 %
+        // (-1.99 dB) after one time constant.
+        VuMeter meter;
+        meter.Configure (c.parameters, 48000.0f);
+        const auto sine = signals::Sine (997.0, 48000.0, 48000 * 30, 1.0f);
+        double risen = -1.0;
+        for (size_t i = 0; i < sine.size(); ++i)
+        {
+            meter.Accumulate (sine[i], sine[i]);
+            if (i % 800 == 799)
+            {
+                meter.Refresh();
+                if (risen < 0.0 && db (meter.rmsDisplay[0]) >= -1.99)
+                    risen = (double) (i + 1) / 48000.0;
+            }
+        }
+        EXPECT_NEAR (risen, c.rmsTimeConstant, refresh + 0.005) << c.name;
+        EXPECT_NEAR (1.0 / c.parameters.k, c.rmsTimeConstant, 0.005) << c.name;
+
+        // Then silence: the peak bar falls at a fixed step of the display scale per refresh, the
+        // held line stays until its hold ends.
+        const double fallTargets[] { -12.0, -20.0, -40.0 }, expectedFalls[] { c.fall12, c.fall20, c.fall40 };
+        double fallen[3] { -1.0, -1.0, -1.0 }, released = -1.0;
+        const float held = meter.heldPeak[0];
+
+        for (int r = 1; r <= 60 * 100 && released < 0.0; ++r)
+        {
+            for (int i = 0; i < 800; ++i)
+                meter.Accumulate (0.0f, 0.0f);
+            meter.Refresh();
+
+            for (int t = 0; t < 3; ++t)
+                if (fallen[t] < 0.0 && db (meter.peakDisplay[0]) <= fallTargets[t])
+                    fallen[t] = r * refresh;
+
+            if (meter.heldPeak[0] < held)
+                released = r * refresh;
+        }
+
+        for (int t = 0; t < 3; ++t)
+            EXPECT_NEAR (fallen[t], expectedFalls[t], refresh)
+                << c.name << ", fall by " << -fallTargets[t] << " dB";
+
+        EXPECT_NEAR (released, c.hold, 0.2) << c.name;
+        EXPECT_NEAR (c.parameters.holdLength * refresh, c.hold, 0.05) << c.name;
+    }
+}
+} // namespace

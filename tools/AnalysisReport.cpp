@@ -100,6 +100,14 @@ juce::String MeasuredJson (const std::optional<FileMeasurement::Figures>& figure
                         .Add ("levelDb", Number (figures->strongest->levelDb))
                         .ToString();
 
+    const auto& tempo = figures->tempo;
+    const auto tempoJson =
+        JsonObject()
+            .Add ("bpm", Number (tempo.bpm))
+            .Add ("confidence", Number (tempo.confidence))
+            .Add ("reason", tempo.reason.isEmpty() ? juce::String ("null") : Quoted (tempo.reason))
+            .ToString();
+
     return JsonObject()
         .Add ("samplePeakDbfs", Number (figures->samplePeakDbfs))
         .Add ("truePeakDbtp", Number (figures->truePeakDbtp))
@@ -108,6 +116,7 @@ juce::String MeasuredJson (const std::optional<FileMeasurement::Figures>& figure
         .Add ("maxMomentaryLufs", Number (figures->maxMomentaryLufs))
         .Add ("maxShortTermLufs", Number (figures->maxShortTermLufs))
         .Add ("strongestFrequency", strongest)
+        .Add ("tempo", tempoJson)
         .Add ("channels", "[" + channels.joinIntoString (", ") + "]")
         .ToString();
 }

@@ -21,6 +21,7 @@ FileMeasurement::FileMeasurement (const ChannelLayout& layout, double sampleRate
     , truePeaks ((size_t) layout.Channels(), TruePeakMeter (sampleRate))
     , loudness (layout, sampleRate)
     , spectrum (layout.Channels(), sampleRate)
+    , tempo (sampleRate)
 {
 }
 
@@ -61,6 +62,12 @@ void FileMeasurement::Add (const float* interleaved, int count)
 
     loudness.Add (finite.data(), count);
     spectrum.Add (finite.data(), count);
+
+    mono.assign ((size_t) count, 0.0f);
+    for (size_t i = 0; i < finite.size(); ++i)
+        mono[i / (size_t) channels] += finite[i] / (float) channels;
+    tempo.Add (mono.data(), count);
+
     frames += count;
 }
 
@@ -109,5 +116,6 @@ FileMeasurement::Figures FileMeasurement::Finish()
 
     spectrum.Finish();
     figures.strongest = spectrum.Strongest (lowestHz, highestHz);
+    figures.tempo = tempo.Result();
     return figures;
 }

@@ -3,6 +3,7 @@
 #include "ChannelLayout.h"
 #include "LongTermSpectrum.h"
 #include "LoudnessMeter.h"
+#include "TempoEstimator.h"
 #include "TruePeakMeter.h"
 
 #include <optional>
@@ -10,8 +11,8 @@
 
 /** What a whole input measures, independent of any meter's ballistics: per channel the sample
     peak, true peak, RMS, DC offset, crest factor, clipped and non-finite samples; for the
-    programme its loudness (LoudnessMeter) and the strongest frequency of its long-term average
-    spectrum.
+    programme its loudness (LoudnessMeter), the strongest frequency of its long-term average
+    spectrum and its tempo (TempoEstimator, on the mean of its channels).
 
     Non-finite samples (NaN, ±infinity) are counted and measured as silence, so that one of them
     cannot poison every other figure.
@@ -52,6 +53,7 @@ public:
         std::optional<double> samplePeakDbfs, truePeakDbtp;
         std::optional<double> integratedLufs, loudnessRangeLu, maxMomentaryLufs, maxShortTermLufs;
         std::optional<LongTermSpectrum::Peak> strongest;
+        TempoEstimator::Estimate tempo;
     };
 
     /** The figures of everything added; call once, after the last Add. */
@@ -76,4 +78,6 @@ private:
     std::vector<TruePeakMeter> truePeaks;
     LoudnessMeter loudness;
     LongTermSpectrum spectrum;
+    TempoEstimator tempo;
+    std::vector<float> mono;
 };

@@ -197,6 +197,25 @@ TEST (Lv2Host, Lv2InfoDescribesThePlugIn)
     EXPECT_NE (info.find ("audio_out_2"), std::string::npos) << info;
 }
 
+TEST (Lv2Host, MetadataValidatesAndSaysWhatThePlugInIs)
+{
+    // lv2_validate checks every statement against the LV2 specifications; it reads paths
+    // without spaces only, which the bundle's are.
+    const auto ttl = bundleDirectory + "/orvanta-zelto-meter.lv2/";
+    const auto validation =
+        RunCommand ("lv2_validate " + ttl + "manifest.ttl " + ttl + "dsp.ttl " + ttl + "ui.ttl 2>&1");
+    EXPECT_NE (validation.find ("Found 0 errors"), std::string::npos) << validation;
+
+    const auto info = RunCommand ("lv2info '" + pluginUri + "' 2>&1");
+    EXPECT_NE (info.find ("Class:             Analyser Plugin"), std::string::npos) << info;
+    EXPECT_EQ (info.find ("Author Email"), std::string::npos)
+        << "no address is given, so none is shown: " << info;
+
+    const auto triples = RunCommand ("sordi " + ttl + "dsp.ttl 2>&1");
+    EXPECT_NE (triples.find ("#minorVersion> \"" ZELTO_LV2_MINOR "\""), std::string::npos) << triples;
+    EXPECT_NE (triples.find ("#microVersion> \"" ZELTO_LV2_MICRO "\""), std::string::npos) << triples;
+}
+
 TEST (Lv2Host, JalvPassesTheLimitedInputBitForBit)
 {
     const std::string server = "zelto-lv2-test-" + std::to_string (getpid());
@@ -287,6 +306,7 @@ int main (int argc, char** argv)
 
     bundleDirectory = argv[1];
     pluginUri = argv[2];
-    setenv ("LV2_PATH", bundleDirectory.c_str(), 1);
+    // The specifications first: lilv learns the plug-in classes from them.
+    setenv ("LV2_PATH", ("/usr/lib/lv2:" + bundleDirectory).c_str(), 1);
     return RUN_ALL_TESTS();
 }

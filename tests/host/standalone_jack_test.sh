@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The standalone program with an audio device, as a user meets it: a JACK server (dummy driver),
+# a client that plays a 1 kHz sine at -6 dBFS, and the program started with that client chosen as
+# its input (as a device chosen in an earlier run is kept). Without a click or a settings change,
+# its main meter shows what the offline tool shows for the same signal; nothing is muted, and the
+# choice is still there after it quits. Started once more without the tone and without a device,
+# its editor is drawn from the first frame.
+#
+#   standalone_jack_test.sh PROGRAM TONE_CLIENT SNAPSHOT_TOOL
+set -euo pipefail
+
+program="$1"
+tone="$2"
+snapshot="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
+work="$(mktemp -d)"
+pids=()
+
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill -TERM "$pid" 2>/dev/null || true
+    done
+    sleep 0.2
+    for pid in "${pids[@]}"; do
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for log in "$work"/*.log; do
+        echo "--- $log"
+        tail -n 20 "$log"
+    done
+    exit 1
+}
+
+wait_for() {
+    local what="$1"
+    shift
+    for _ in $(seq 1 200); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    fail "$what"
+}
+
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for "no virtual display" test -s "$work/display"
+export DISPLAY=":$(cat "$work/display")"
+
+export JACK_DEFAULT_SERVER="zelto-standalone-$$"
+jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+pids+=($!)
+wait_for "no JACK server" jack_lsp
+
+"$tone" 1000 0.5 >"$work/tone.log" 2>&1 &
+pids+=($!)
+wait_for "the tone does not play" grep -q playing "$work/tone.log"
+
+# The device a user chose in an earlier run: JACK, the tone's client as input.
+home="$work/home"
+settings="$home/.config/Orvanta Zelto Meter.settings"
+mkdir -p "$home/.config"
+cat >"$settings" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="" audioInputDeviceName="zelto-tone"
+                 audioDeviceRate="48000.0" audioDeviceBufferSize="512" audioDeviceInChans="11"/>
+  </VALUE>
+  <VALUE name="shouldMuteInput" val="1"/>
+</PROPERTIES>
+XML
+
+window_id() {
+    xwininfo -root -tree 2>/dev/null | grep '"Orvanta Zelto Meter"' | grep -E '700x478' | head -n 1 | awk '{print $1}'
+}
+
+has_window() {
+    [ -n "$(window_id)" ]
+}
+
+HOME="$home" "$program" >"$work/program.log" 2>&1 &
+app=$!
+pids+=("$app")
+wait_for "no window" has_window
+wait_for "the program's input is not connected to the tone" sh -c "jack_lsp -c | grep -A3 '^zelto-tone:out_1' | grep -q -v '^zelto-tone'"
+
+# Long enough for the peak bar and the held line to settle.
+sleep 3
+xwd -silent -id "$(window_id)" -out "$work/live.xwd"
+read -r drawn live <<<"$(python3 "$here/meter_pixels.py" "$work/live.xwd" 28)"
+
+# The same signal through the offline tool: a second of silence is no part of it.
+sox -n -r 48000 -c 2 -e float -b 32 "$work/tone.wav" synth 4 sine 1000 vol 0.5
+"$snapshot" --mode spectrum --out "$work/offline" "$work/tone.wav"
+read -r _ offline <<<"$(python3 "$here/meter_pixels.py" "$work/offline/tone-spectrum.png")"
+
+echo "main meter's top: live $live, offline $offline ($drawn)"
+[ "$drawn" = drawn ] || fail "the editor is not drawn"
+[ "$live" != none ] || fail "the main meter shows nothing: is the input muted or not connected?"
+[ $((live - offline)) -le 2 ] && [ $((offline - live)) -le 2 ] || fail "the main meter reads another level"
+
+kill -INT "$app"
+wait "$app" || true
+grep -q 'deviceType="JACK"' "$settings" || fail "the device was not kept"
+grep -q 'audioInputDeviceName="zelto-tone"' "$settings" || fail "the input was not kept"
+grep -q 'name="shouldMuteInput" val="0"' "$settings" || fail "the input is still marked muted"
+
+# Without any device: the editor is still drawn whole from the start.
+rm -rf "$home"
+mkdir -p "$home"
+kill -TERM "${pids[1]}"
+HOME="$home" JACK_DEFAULT_SERVER=none "$program" >"$work/program2.log" 2>&1 &
+pids+=($!)
+wait_for "no window without a device" has_window
+sleep 0.5
+xwd -silent -id "$(window_id)" -out "$work/idle.xwd"
+read -r drawn idle <<<"$(python3 "$here/meter_pixels.py" "$work/idle.xwd" 28)"
+echo "without a device: $drawn, main meter's top $idle"
+[ "$drawn" = drawn ] || fail "the editor is not drawn without a device"

@@ -58,6 +58,10 @@ TEST (OfflineTool, CommandLine)
         { { "-x", "--report" }, "unknown option -x" },
         { { "--out" }, "--out needs a value" },
         { { "--measure-only", "--out", "x" }, "--measure-only draws no pictures" },
+        { { "--series", "1", "--report" }, "--series writes its CSV next to the pictures" },
+        { { "--series", "0.05", "--out", "x" }, "--series wants a number from 0.1" },
+        { { "--target", "5", "--out", "x" }, "--target wants a number from -70 to 0" },
+        { { "--jobs", "0", "--report" }, "--jobs wants a number from 1" },
         { { "--mode", "bpm,spectrum", "--size", "1200x800", "--at", "2.5", "--report", "a.wav", "--input",
             "b.flac" },
           "" },
@@ -94,8 +98,31 @@ TEST (OfflineTool, CommandLine)
         << "-- ends the options";
     EXPECT_TRUE (error.isEmpty()) << error;
 
+    // A batch's processes get one input each, and the same settings otherwise.
+    const auto batch = OfflineOptions::Parse ({ "--mode", "low,loudness", "--size", "900x500", "--at", "12.5",
+                                                "--series", "2", "--target", "-14", "--report", "--out",
+                                                "shots", "--jobs", "4", "a.wav", "b.wav" },
+                                              error);
+    ASSERT_TRUE (error.isEmpty()) << error;
+    EXPECT_EQ (batch.jobs, 4);
+    EXPECT_TRUE (batch.loudnessPicture);
+    const auto child = OfflineOptions::Parse (batch.ArgumentsFor ("b.wav"), error);
+    ASSERT_TRUE (error.isEmpty()) << error;
+    EXPECT_EQ (child.inputs, juce::StringArray { "b.wav" });
+    EXPECT_EQ (child.modes, batch.modes);
+    EXPECT_EQ (child.loudnessPicture, batch.loudnessPicture);
+    EXPECT_EQ (child.width, 900);
+    EXPECT_EQ (child.height, 500);
+    EXPECT_EQ (*child.at, 12.5);
+    EXPECT_EQ (*child.seriesSeconds, 2.0);
+    EXPECT_EQ (child.targetLufs, -14.0);
+    EXPECT_EQ (child.outputDirectory, batch.outputDirectory);
+    EXPECT_TRUE (child.report && ! child.measureOnly && child.quiet);
+    EXPECT_EQ (child.jobs, 1);
+
     for (const char* option : { "--out", "--mode", "--size", "--at", "--report", "--rate", "--input",
-                                "--help", "--version", "example", "Exit status", "truncated", "143" })
+                                "--series", "--target", "--jobs", "--quiet", "loudness", "--help",
+                                "--version", "example", "Exit status", "truncated", "143" })
         EXPECT_TRUE (OfflineOptions::HelpText().contains (option)) << option;
 }
 
@@ -116,7 +143,12 @@ protected:
         if (input == nullptr)
             return {};
 
-        SnapshotSession session ({ modes, 700, 450, at, std::nullopt, true, false, editor });
+        SnapshotSession::Settings settings;
+        settings.modes = modes;
+        settings.at = at;
+        settings.report = true;
+        settings.editor = editor;
+        SnapshotSession session (settings);
         AnalysisReport report;
         EXPECT_TRUE (session.Run (*input, report, error)) << error;
         return report;
@@ -213,6 +245,54 @@ TEST_F (OfflineReport, TheEditorAtTheEndAndTheHighestReadout)
     EXPECT_FALSE (nothing.spectrum.has_value());
 }
 
+TEST_F (OfflineReport, LoudnessPictureAndSeries)
+{
+    // Two seconds of a -6 dBFS sine, then two of silence, then two of the sine 12 dB lower.
+    auto sine = signals::Sine (1000.0, 48000.0, 48000 * 6, 0.5f);
+    for (size_t i = 96000; i < sine.size(); ++i)
+        sine[i] = i < 192000 ? 0.0f : sine[i] * 0.25f;
+    const auto file = audiofiles::Write (File ("steps.wav"), wavFloat, 48000.0, { sine, sine });
+
+    juce::String error;
+    auto input = OfflineInput::Open (file, error);
+    const auto pictures = File ("pictures");
+    pictures.createDirectory();
+    SnapshotSession::Settings settings;
+    settings.width = 800;
+    settings.height = 400;
+    settings.outputDirectory = pictures;
+    settings.report = true;
+    settings.editor = false;
+    settings.loudnessPicture = true;
+    settings.seriesSeconds = 1.0;
+    SnapshotSession session (settings);
+    AnalysisReport report;
+    ASSERT_TRUE (session.Run (*input, report, error)) << error;
+
+    const auto image = juce::ImageFileFormat::loadFrom (pictures.getChildFile ("steps-loudness.png"));
+    EXPECT_EQ (image.getWidth(), 800);
+    EXPECT_EQ (image.getHeight(), 400);
+    int traced = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            traced += image.getPixelAt (x, y).getARGB() == 0xffbbff00u ? 1 : 0;
+    EXPECT_GT (traced, 300) << "the short-term loudness is drawn";
+
+    // One line a second: the loudness of the window ending there, the interval's peaks and RMS.
+    const auto lines =
+        juce::StringArray::fromLines (pictures.getChildFile ("steps-series.csv").loadFileAsString().trim());
+    ASSERT_EQ (lines.size(), 7);
+    EXPECT_EQ (lines[0], "seconds,momentary_lufs,short_term_lufs,sample_peak_dbfs,true_peak_dbtp,rms_dbfs");
+    const auto row = [&] (int i) { return juce::StringArray::fromTokens (lines[i], ",", ""); };
+    EXPECT_EQ (row (2)[0], "2.0");
+    EXPECT_NEAR (row (2)[1].getDoubleValue(), -6.0, 0.2) << "momentary loudness of a stereo sine at -6 dBFS";
+    EXPECT_NEAR (row (2)[3].getDoubleValue(), -6.02, 0.01);
+    EXPECT_NEAR (row (2)[5].getDoubleValue(), -9.03, 0.01) << "plain RMS";
+    EXPECT_TRUE (row (4)[1].isEmpty()) << "the momentary loudness of silence is not a number";
+    EXPECT_TRUE (row (4)[3].isEmpty());
+    EXPECT_NEAR (row (6)[3].getDoubleValue(), -18.06, 0.01);
+}
+
 TEST_F (OfflineReport, StopsWhereAsked)
 {
     const auto file = audiofiles::Write (File ("late.wav"), wavFloat, 48000.0,
@@ -223,7 +303,11 @@ TEST_F (OfflineReport, StopsWhereAsked)
 
     juce::String error;
     auto input = OfflineInput::Open (file, error);
-    SnapshotSession session ({ { 0 }, 700, 450, 4.0, std::nullopt, true, false });
+    SnapshotSession::Settings settings;
+    settings.modes = { 0 };
+    settings.at = 4.0;
+    settings.report = true;
+    SnapshotSession session (settings);
     AnalysisReport report;
     EXPECT_FALSE (session.Run (*input, report, error));
     EXPECT_TRUE (error.contains ("beyond its end")) << error;
@@ -496,8 +580,8 @@ TEST_F (OfflineProgram, InterruptedWhileWritingAPicture)
     const auto pictures = File ("pictures");
     pictures.createDirectory();
 
-    Tool tool ({ "--report", "--mode", "spectrum", "--size", "4000x3000", "--out", pictures.getFullPathName(),
-                 first.getFullPathName(), second.getFullPathName() },
+    Tool tool ({ "--jobs", "1", "--report", "--mode", "spectrum", "--size", "4000x3000", "--out",
+                 pictures.getFullPathName(), first.getFullPathName(), second.getFullPathName() },
                directory.getFile());
 
     const auto deadline = juce::Time::getMillisecondCounter() + 120000;
@@ -521,5 +605,32 @@ TEST_F (OfflineProgram, InterruptedWhileWritingAPicture)
     const auto lines = juce::StringArray::fromLines (run.output.trim());
     ASSERT_EQ (lines.size(), 1) << run.output;
     EXPECT_EQ (juce::JSON::parse (lines[0])["file"].toString(), "first.wav");
+}
+TEST_F (OfflineProgram, InterruptedWhileItsProcessesWriteTheirPictures)
+{
+    // With --jobs, the signal reaches the processes that analyse the inputs: each removes its
+    // temporary file, and the batch ends as signalled.
+    const auto sine = signals::Sine (440.0, 48000.0, 24000, 0.25f);
+    const auto pictures = File ("pictures");
+    pictures.createDirectory();
+    juce::StringArray args { "--jobs",    "2",        "--report",
+                             "--mode",    "spectrum", "--size",
+                             "4000x3000", "--out",    pictures.getFullPathName() };
+    for (const char* name : { "one.wav", "two.wav", "three.wav", "four.wav" })
+        args.add (audiofiles::Write (File (name), wavFloat, 48000.0, { sine }).getFullPathName());
+
+    Tool tool (args, directory.getFile());
+    const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+    while (pictures.findChildFiles (juce::File::findFiles, false, "*_temp*").isEmpty()
+           && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    tool.Signal (SIGTERM);
+    const auto run = tool.Wait();
+
+    EXPECT_EQ (run.signal, SIGTERM) << "exit code " << run.exitCode << "; " << run.errors;
+    EXPECT_EQ (pictures.findChildFiles (juce::File::findFiles, false, "*temp*").size(), 0)
+        << "no temporary file left";
+    EXPECT_LT (juce::StringArray::fromLines (run.output.trim()).size(), 4) << run.output;
 }
 } // namespace

@@ -56,8 +56,10 @@ TEST (Screenshots, AFreshRenderMatchesTheCommittedPictures)
     directory.getFile().createDirectory();
     const juce::File committed (ZELTO_SCREENSHOTS);
 
-    SnapshotSession session (
-        { { 0, 1, 2, 3, 4, 5 }, 700, 450, std::nullopt, directory.getFile(), false, false });
+    SnapshotSession::Settings settings;
+    settings.modes = { 0, 1, 2, 3, 4, 5 };
+    settings.outputDirectory = directory.getFile();
+    SnapshotSession session (settings);
     auto demo = OfflineInput::Demo (48000.0);
     AnalysisReport report;
     juce::String error;

@@ -14,18 +14,47 @@ std::optional<double> Db (double linear)
 }
 } // namespace
 
-FileMeasurement::FileMeasurement (const ChannelLayout& layout, double sampleRate, float fullScale)
+FileMeasurement::FileMeasurement (const ChannelLayout& layout, double rate, float fullScale, bool keepSteps)
     : channels (layout.Channels())
+    , sampleRate (rate)
     , positiveFullScale (fullScale)
+    , keepSeries (keepSteps)
     , accumulators ((size_t) layout.Channels())
-    , truePeaks ((size_t) layout.Channels(), TruePeakMeter (sampleRate))
-    , loudness (layout, sampleRate)
-    , spectrum (layout.Channels(), sampleRate)
-    , tempo (sampleRate)
+    , truePeaks ((size_t) layout.Channels(), TruePeakMeter (rate, keepSteps))
+    , loudness (layout, rate)
+    , spectrum (layout.Channels(), rate)
+    , tempo (rate)
 {
+    // The steps are the loudness meter's, so that each step's loudness is that of its end.
+    stepFrames = loudness.Valid() ? loudness.HopFrames() : std::max (1, (int) (rate / 10.0));
 }
 
 void FileMeasurement::Add (const float* interleaved, int count)
+{
+    while (count > 0)
+    {
+        const int slice = keepSeries ? std::min (count, stepFrames - framesInStep) : count;
+        AddSlice (interleaved, slice);
+        interleaved += (size_t) slice * (size_t) channels;
+        count -= slice;
+
+        if (keepSeries && (framesInStep += slice) == stepFrames)
+            CloseStep();
+    }
+}
+
+void FileMeasurement::CloseStep()
+{
+    step.seconds = (double) frames / sampleRate;
+    step.momentaryLufs = framesInStep == stepFrames ? loudness.LastMomentaryLufs() : loudness.MomentaryLufs();
+    step.shortTermLufs = framesInStep == stepFrames ? loudness.LastShortTermLufs() : loudness.ShortTermLufs();
+    step.meanSquare /= (double) framesInStep * (double) channels;
+    series.push_back (step);
+    step = {};
+    framesInStep = 0;
+}
+
+void FileMeasurement::AddSlice (const float* interleaved, int count)
 {
     finite.resize ((size_t) count * (size_t) channels);
 
@@ -49,6 +78,12 @@ void FileMeasurement::Add (const float* interleaved, int count)
             channel.sum += value;
             channel.sumOfSquares += value * value;
 
+            if (keepSeries)
+            {
+                step.samplePeak = std::max (step.samplePeak, std::abs (value));
+                step.meanSquare += value * value;
+            }
+
             // A run ends where the samples leave full scale or jump to the other extreme.
             const int side = x >= positiveFullScale ? 1 : x <= -1.0f ? -1 : 0;
             channel.clipped += side != 0 ? 1 : 0;
@@ -58,7 +93,10 @@ void FileMeasurement::Add (const float* interleaved, int count)
     }
 
     for (int c = 0; c < channels; ++c)
+    {
         truePeaks[(size_t) c].Add (finite.data() + c, count, channels);
+        step.truePeak = std::max (step.truePeak, truePeaks[(size_t) c].RecentPeak());
+    }
 
     loudness.Add (finite.data(), count);
     spectrum.Add (finite.data(), count);
@@ -73,7 +111,11 @@ void FileMeasurement::Add (const float* interleaved, int count)
 
 FileMeasurement::Figures FileMeasurement::Finish()
 {
+    if (keepSeries && framesInStep > 0)
+        CloseStep();
+
     Figures figures;
+    figures.series = std::move (series);
     figures.frames = frames;
     double samplePeak = 0.0, truePeak = 0.0;
 

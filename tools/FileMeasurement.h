@@ -23,8 +23,10 @@ class FileMeasurement
 {
 public:
     /** positiveFullScale is the format's highest positive sample (32767/32768 for 16 bits): a
-        sample at or beyond it, or at or below -1, is clipped. */
-    FileMeasurement (const ChannelLayout& layout, double sampleRate, float positiveFullScale);
+        sample at or beyond it, or at or below -1, is clipped. keepSeries also keeps the readings
+        of every 100 ms (Figures::series). */
+    FileMeasurement (const ChannelLayout& layout, double sampleRate, float positiveFullScale,
+                     bool keepSeries = false);
 
     /** Adds interleaved frames of every channel. */
     void Add (const float* interleaved, int frames);
@@ -46,6 +48,18 @@ public:
         long long nonFiniteSamples = 0;
     };
 
+    /** The readings of one step of 100 ms (the last step may be shorter). */
+    struct Step
+    {
+        /** Where the step ends, in seconds from the start. */
+        double seconds = 0.0;
+        /** The momentary and short-term loudness of the windows that end there. */
+        std::optional<double> momentaryLufs, shortTermLufs;
+        /** Over the step and every channel: the largest sample and true peak (linear), and the
+            mean square. */
+        double samplePeak = 0.0, truePeak = 0.0, meanSquare = 0.0;
+    };
+
     struct Figures
     {
         long long frames = 0;
@@ -54,6 +68,7 @@ public:
         std::optional<double> integratedLufs, loudnessRangeLu, maxMomentaryLufs, maxShortTermLufs;
         std::optional<LongTermSpectrum::Peak> strongest;
         TempoEstimator::Estimate tempo;
+        std::vector<Step> series;
     };
 
     /** The figures of everything added; call once, after the last Add. */
@@ -70,8 +85,17 @@ private:
         int runSide = 0;
     };
 
+    void AddSlice (const float* interleaved, int frames);
+    void CloseStep();
+
     int channels;
+    double sampleRate;
     float positiveFullScale;
+    bool keepSeries;
+    int stepFrames;
+    int framesInStep = 0;
+    Step step;
+    std::vector<Step> series;
     long long frames = 0;
     std::vector<Accumulator> accumulators;
     std::vector<float> finite;

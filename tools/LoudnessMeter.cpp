@@ -72,7 +72,9 @@ void LoudnessMeter::CloseHop()
         momentary += hopEnergy[(size_t) ((hopIndex - i + shortTermHops) % shortTermHops)];
 
     const double shortTerm = std::accumulate (hopEnergy.begin(), hopEnergy.end(), 0.0) / shortTermHops;
-    maxMomentary = std::max (maxMomentary, momentary / momentaryHops);
+    lastMomentary = momentary / momentaryHops;
+    lastShortTerm = shortTerm;
+    maxMomentary = std::max (maxMomentary, lastMomentary);
     maxShortTerm = std::max (maxShortTerm, shortTerm);
 
     if (++hops >= shortTermHops)

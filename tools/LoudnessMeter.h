@@ -45,6 +45,12 @@ public:
     std::optional<double> MomentaryLufs() const;
     std::optional<double> ShortTermLufs() const;
 
+    /** The frames of one step of 100 ms; the step's momentary and short-term loudness as they
+        were when the last one ended. */
+    int HopFrames() const { return hopFrames; }
+    std::optional<double> LastMomentaryLufs() const { return Lufs (lastMomentary); }
+    std::optional<double> LastShortTermLufs() const { return Lufs (lastShortTerm); }
+
 private:
     void CloseHop();
     static std::optional<double> Lufs (double loudness);
@@ -61,4 +67,5 @@ private:
     // Every whole short-term window's loudness above the absolute gate, for the range.
     std::vector<float> shortTermLufs;
     double maxMomentary = 0.0, maxShortTerm = 0.0;
+    double lastMomentary = 0.0, lastShortTerm = 0.0;
 };

@@ -42,9 +42,10 @@ bool ParseNumber (const juce::String& name, const juce::String& text, double low
                   double& value, juce::String& error)
 {
     value = text.getDoubleValue();
+    const auto digits = text.startsWith ("-") ? text.substring (1) : text;
 
-    if (text.isEmpty() || ! text.containsOnly ("0123456789.") || text.containsOnly (".") || value < lowest
-        || value > highest)
+    if (digits.isEmpty() || ! digits.containsOnly ("0123456789.") || digits.containsOnly (".")
+        || value < lowest || value > highest)
     {
         error = name + " wants a number from " + juce::String (lowest) + " to " + juce::String (highest)
                 + ", not '" + text + "'";
@@ -54,11 +55,15 @@ bool ParseNumber (const juce::String& name, const juce::String& text, double low
     return true;
 }
 
-bool ParseModes (const juce::String& text, juce::Array<int>& modes, juce::String& error)
+const char* const modeChoices = "spectrum, low, high, stereo, amplitude, bpm, loudness or all";
+
+bool ParseModes (const juce::String& text, OfflineOptions& options, juce::String& error)
 {
+    auto& modes = options.modes;
+
     if (text.trim().isEmpty())
     {
-        error = "--mode wants at least one mode (spectrum, low, high, stereo, amplitude, bpm or all)";
+        error = "--mode wants at least one mode (" + juce::String (modeChoices) + ")";
         return false;
     }
 
@@ -68,7 +73,8 @@ bool ParseModes (const juce::String& text, juce::Array<int>& modes, juce::String
 
     for (const auto& name : names)
     {
-        bool known = false;
+        bool known = name == "all" || name == "loudness";
+        options.loudnessPicture = options.loudnessPicture || known;
 
         for (int i = 0; i < ZeltoMeter::numModes; ++i)
         {
@@ -81,7 +87,7 @@ bool ParseModes (const juce::String& text, juce::Array<int>& modes, juce::String
 
         if (! known)
         {
-            error = "unknown mode '" + name + "' (spectrum, low, high, stereo, amplitude, bpm or all)";
+            error = "unknown mode '" + name + "' (" + juce::String (modeChoices) + ")";
             return false;
         }
     }
@@ -120,9 +126,10 @@ juce::String OfflineOptions::HelpText()
         "  --out DIR        write one PNG per input and mode into DIR: <mode>.png for the demo,\n"
         "                   <file name>-<mode>.png for a file (DIR is created if missing)\n"
         "                   example: zelto-snapshot --out shots mix.wav\n"
-        "  --mode LIST      the views to render: spectrum, low, high, stereo, amplitude, bpm,\n"
-        "                   a comma list of them, or all (the default)\n"
-        "                   example: zelto-snapshot --mode spectrum,bpm --out shots mix.wav\n"
+        "  --mode LIST      the pictures to write: the views spectrum, low, high, stereo,\n"
+        "                   amplitude and bpm as the editor shows them, and loudness, the\n"
+        "                   file's loudness over its course; a comma list, or all (the default)\n"
+        "                   example: zelto-snapshot --mode spectrum,loudness --out shots mix.wav\n"
         "  --size WxH       the editor's size, from LIMITS (default 700x450)\n"
         "                   example: zelto-snapshot --size 1200x800 --out shots mix.wav\n"
         "  --at SECONDS     stop at this point of each input instead of at its end\n"
@@ -137,6 +144,16 @@ juce::String OfflineOptions::HelpText()
         "                   through the plug-in: a few hundred times faster than real time\n"
         "                   (\"editorAtEnd\" is null); implies --report, draws no pictures\n"
         "                   example: zelto-snapshot --measure-only album/*.flac\n"
+        "  --series SECONDS write the readings every SECONDS (0.1 to 3600, in tenths) as CSV\n"
+        "                   into DIR: <name>-series.csv with seconds, momentary and short-term\n"
+        "                   loudness (LUFS), sample peak (dBFS), true peak (dBTP) and plain RMS\n"
+        "                   (dBFS) of each interval; needs --out\n"
+        "                   example: zelto-snapshot --series 1 --out shots mix.wav\n"
+        "  --target LUFS    the target line of the loudness picture, -70 to 0 (default -23)\n"
+        "  --jobs N         analyse N inputs at once, each in a process of its own (default:\n"
+        "                   every core, LIMITS_CORES here); the report lines keep the inputs'\n"
+        "                   order\n"
+        "  --quiet          no progress bar\n"
         "  --rate HZ        the demo's sample rate, 1000 to 768000 (default 48000)\n"
         "                   example: zelto-snapshot --rate 96000 --out shots\n"
         "  --input FILE     the same as giving FILE; may be repeated\n"
@@ -158,12 +175,15 @@ juce::String OfflineOptions::HelpText()
         "       it was analysed as far as it goes and its report says how far\n"
         "  130  interrupted by Ctrl-C (SIGINT); 143 by SIGTERM\n";
 
-    return juce::String (text).replace ("LIMITS", SizeLimits());
+    return juce::String (text)
+        .replace ("LIMITS_CORES", juce::String (juce::SystemStats::getNumCpus()))
+        .replace ("LIMITS", SizeLimits());
 }
 
 OfflineOptions OfflineOptions::Parse (const juce::StringArray& args, juce::String& error)
 {
     OfflineOptions options;
+    options.jobs = juce::jlimit (1, 256, juce::SystemStats::getNumCpus());
     bool modesGiven = false;
     bool onlyFiles = false;
     error.clear();
@@ -203,7 +223,15 @@ OfflineOptions OfflineOptions::Parse (const juce::StringArray& args, juce::Strin
             continue;
         }
 
-        if (! juce::StringArray { "--input", "--mode", "--out", "--size", "--rate", "--at" }.contains (arg))
+        if (arg == "--quiet")
+        {
+            options.quiet = true;
+            continue;
+        }
+
+        if (! juce::StringArray { "--input", "--mode", "--out", "--size", "--rate", "--at", "--series",
+                                  "--target", "--jobs" }
+                  .contains (arg))
         {
             error = "unknown option " + arg + "; see --help";
             break;
@@ -225,13 +253,19 @@ OfflineOptions OfflineOptions::Parse (const juce::StringArray& args, juce::Strin
         else if (arg == "--out")
             options.outputDirectory = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (arg == "--mode")
-            modesGiven = ParseModes (value, options.modes, error);
+            modesGiven = ParseModes (value, options, error);
         else if (arg == "--size")
             ParseSize (value, options, error);
         else if (arg == "--rate" && ParseNumber (arg, value, 1000.0, 768000.0, number, error))
             options.demoRate = number;
         else if (arg == "--at" && ParseNumber (arg, value, 0.0, 1.0e7, number, error))
             options.at = number;
+        else if (arg == "--series" && ParseNumber (arg, value, 0.1, 3600.0, number, error))
+            options.seriesSeconds = std::round (number * 10.0) / 10.0;
+        else if (arg == "--target" && ParseNumber (arg, value, -70.0, 0.0, number, error))
+            options.targetLufs = number;
+        else if (arg == "--jobs" && ParseNumber (arg, value, 1.0, 256.0, number, error))
+            options.jobs = (int) number;
     }
 
     if (error.isEmpty() && ! options.outputDirectory.has_value() && ! options.report)
@@ -243,8 +277,41 @@ OfflineOptions OfflineOptions::Parse (const juce::StringArray& args, juce::Strin
     if (error.isEmpty() && options.demoRate.has_value() && ! options.inputs.isEmpty())
         error = "--rate applies to the demo only; a file plays at its own rate";
 
+    if (error.isEmpty() && options.seriesSeconds.has_value() && ! options.outputDirectory.has_value())
+        error = "--series writes its CSV next to the pictures: give --out DIR";
+
     if (error.isEmpty() && ! modesGiven)
-        ParseModes ("all", options.modes, error);
+        ParseModes ("all", options, error);
 
     return options;
+}
+
+juce::StringArray OfflineOptions::ArgumentsFor (const juce::String& input) const
+{
+    juce::StringArray args { "--jobs", "1", "--quiet", "--target", juce::String (targetLufs) };
+
+    if (outputDirectory.has_value())
+    {
+        juce::StringArray names;
+        for (const int mode : modes)
+            names.add (juce::String (ZeltoMeter::modeNames[mode]).toLowerCase());
+        if (loudnessPicture)
+            names.add ("loudness");
+
+        args.addArray ({ "--out", outputDirectory->getFullPathName(), "--mode", names.joinIntoString (","),
+                         "--size", juce::String (width) + "x" + juce::String (height) });
+    }
+
+    if (measureOnly)
+        args.add ("--measure-only");
+    else if (report)
+        args.add ("--report");
+
+    if (at.has_value())
+        args.addArray ({ "--at", juce::String (*at, 9) });
+    if (seriesSeconds.has_value())
+        args.addArray ({ "--series", juce::String (*seriesSeconds, 1) });
+
+    args.addArray ({ "--", input });
+    return args;
 }

@@ -12,6 +12,16 @@ struct OfflineOptions
     juce::StringArray inputs;
     /** Analysis modes to render, in mode order. */
     juce::Array<int> modes;
+    /** Also the picture of the loudness over the file's course. */
+    bool loudnessPicture = false;
+    /** Write the readings every this many seconds as CSV (a multiple of 0.1). */
+    std::optional<double> seriesSeconds;
+    /** The loudness picture's target line. */
+    double targetLufs = -23.0;
+    /** Inputs analysed at once, each in a process of its own. */
+    int jobs = 1;
+    /** No progress bar. */
+    bool quiet = false;
     int width = 700;
     int height = 450;
     /** The demo's sample rate; files play at their own. */
@@ -33,4 +43,7 @@ struct OfflineOptions
     static OfflineOptions Parse (const juce::StringArray& args, juce::String& error);
 
     static juce::String HelpText();
+
+    /** The command line that does what these options do, for one input and in one process. */
+    juce::StringArray ArgumentsFor (const juce::String& input) const;
 };

@@ -4,6 +4,7 @@
 
 #include "Interruption.h"
 #include "OfflineOptions.h"
+#include "ParallelRunner.h"
 #include "SnapshotSession.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -112,9 +113,13 @@ int main (int argc, char** argv)
         return OfflineOptions::exitUsage;
     }
 
+    if (options.jobs > 1 && options.inputs.size() > 1)
+        return ParallelRunner (options).Run();
+
     SnapshotSession session ({ options.modes, options.width, options.height, options.at,
-                               options.outputDirectory, options.report, isatty (fileno (stderr)) != 0,
-                               ! options.measureOnly });
+                               options.outputDirectory, options.report,
+                               ! options.quiet && isatty (fileno (stderr)) != 0, ! options.measureOnly,
+                               options.loudnessPicture, options.seriesSeconds, options.targetLufs });
     int status = OfflineOptions::exitAnalysed;
 
     // The demo when no file is given, else every file in turn; one failing does not stop the rest.

@@ -2,6 +2,7 @@
 
 #include "FileMeasurement.h"
 #include "Interruption.h"
+#include "LoudnessPicture.h"
 #include "OfflinePlayHead.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -88,11 +89,11 @@ class SnapshotSession::Player
 {
 public:
     Player (OfflineInput& inputToPlay, std::vector<std::unique_ptr<Pass>>& passesToFeed,
-            std::optional<juce::int64> atFrames)
+            std::optional<juce::int64> atFrames, bool keepSeries)
         : input (inputToPlay)
         , passes (passesToFeed)
         , stopAt (atFrames)
-        , measurement (input.layout, input.sampleRate, input.positiveFullScale)
+        , measurement (input.layout, input.sampleRate, input.positiveFullScale, keepSeries)
         , interleaved ((size_t) hostBlockSize * (size_t) input.Channels())
         , editorBlock (input.layout.EditorChannels(), hostBlockSize)
     {
@@ -226,9 +227,14 @@ SnapshotSession::~SnapshotSession() = default;
 
 juce::File SnapshotSession::PictureFile (const OfflineInput& input, int mode) const
 {
-    const auto modeName = juce::String (ZeltoMeter::modeNames[mode]).toLowerCase();
-    const auto name = input.stem.isEmpty() ? modeName : input.stem + "-" + modeName;
-    return settings.outputDirectory.value_or (juce::File()).getChildFile (name + ".png");
+    return OutputFile (input, juce::String (ZeltoMeter::modeNames[mode]).toLowerCase(), "png");
+}
+
+juce::File SnapshotSession::OutputFile (const OfflineInput& input, const juce::String& what,
+                                        const char* extension) const
+{
+    const auto name = input.stem.isEmpty() ? what : input.stem + "-" + what;
+    return settings.outputDirectory.value_or (juce::File()).getChildFile (name + "." + extension);
 }
 
 std::vector<std::unique_ptr<SnapshotSession::Pass>>
@@ -270,7 +276,9 @@ bool SnapshotSession::Run (OfflineInput& input, AnalysisReport& report, juce::St
         return beyondTheEnd (*input.readableFrames);
 
     auto passes = MakePasses (input);
-    Player player (input, passes, atFrames);
+    const bool keepSeries = settings.outputDirectory.has_value()
+                            && (settings.loudnessPicture || settings.seriesSeconds.has_value());
+    Player player (input, passes, atFrames, keepSeries);
     int lastPercent = -1;
 
     const bool played = player.Play (
@@ -300,22 +308,87 @@ bool SnapshotSession::Run (OfflineInput& input, AnalysisReport& report, juce::St
         return beyondTheEnd (player.inputLength.value_or (player.position));
 
     FillReport (input, player, report);
+    return ! settings.outputDirectory.has_value() || WriteOutputs (input, player, report, error);
+}
 
-    if (! settings.outputDirectory.has_value())
-        return true;
+bool SnapshotSession::WriteOutputs (const OfflineInput& input, Player& player, const AnalysisReport& report,
+                                    juce::String& error) const
+{
+    const auto png = [] (const juce::Image& image)
+    {
+        return [image] (juce::OutputStream& stream)
+        { return juce::PNGImageFormat().writeImageToStream (image, stream); };
+    };
 
-    for (const auto& pass : passes)
+    for (const auto& pass : player.passes)
     {
         if (! settings.modes.contains (pass->mode))
             continue;
 
         auto& editor = *pass->editor;
-        if (! WritePicture (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f),
-                            PictureFile (input, pass->mode), error))
+        if (! WriteWhole (PictureFile (input, pass->mode),
+                          png (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f)), error))
+            return false;
+    }
+
+    if (settings.loudnessPicture)
+    {
+        const LoudnessPicture::Settings picture { settings.width, settings.height, settings.targetLufs };
+        if (! WriteWhole (OutputFile (input, "loudness", "png"),
+                          png (LoudnessPicture::Draw (input.name, *report.measured, picture)), error))
+            return false;
+    }
+
+    if (settings.seriesSeconds.has_value())
+    {
+        const auto csv = SeriesCsv (report.measured->series, *settings.seriesSeconds);
+        if (! WriteWhole (
+                OutputFile (input, "series", "csv"),
+                [&csv] (juce::OutputStream& stream) { return stream.writeText (csv, false, false, "\n"); },
+                error))
             return false;
     }
 
     return true;
+}
+
+juce::String SnapshotSession::SeriesCsv (const std::vector<FileMeasurement::Step>& series, double seconds)
+{
+    const auto cell = [] (std::optional<double> value)
+    { return value.has_value() && std::isfinite (*value) ? juce::String (*value, 2) : juce::String(); };
+    const auto db = [] (double linear) -> std::optional<double>
+    {
+        if (! (linear > 0.0))
+            return std::nullopt;
+        return 20.0 * std::log10 (linear);
+    };
+
+    juce::StringArray lines {
+        "seconds,momentary_lufs,short_term_lufs,sample_peak_dbfs,true_peak_dbtp,rms_dbfs"
+    };
+    const auto steps = std::max<size_t> (1, (size_t) std::llround (seconds * 10.0));
+
+    for (size_t first = 0; first < series.size(); first += steps)
+    {
+        const size_t last = std::min (series.size(), first + steps) - 1;
+        double samplePeak = 0.0, truePeak = 0.0, energy = 0.0, duration = 0.0;
+
+        for (size_t i = first; i <= last; ++i)
+        {
+            const double length = series[i].seconds - (i == 0 ? 0.0 : series[i - 1].seconds);
+            samplePeak = std::max (samplePeak, series[i].samplePeak);
+            truePeak = std::max (truePeak, series[i].truePeak);
+            energy += series[i].meanSquare * length;
+            duration += length;
+        }
+
+        lines.add (juce::String (series[last].seconds, 1) + "," + cell (series[last].momentaryLufs) + ","
+                   + cell (series[last].shortTermLufs) + "," + cell (db (samplePeak)) + ","
+                   + cell (db (truePeak)) + ","
+                   + cell (duration > 0.0 ? db (std::sqrt (energy / duration)) : std::nullopt));
+    }
+
+    return lines.joinIntoString ("\n") + "\n";
 }
 
 void SnapshotSession::FillReport (const OfflineInput& input, Player& player, AnalysisReport& report) const
@@ -364,18 +437,18 @@ void SnapshotSession::FillReport (const OfflineInput& input, Player& player, Ana
     }
 }
 
-// Written to a temporary file beside the target and renamed over it: a picture is there whole or
-// not at all, and an interruption leaves neither the picture nor the temporary file.
-bool SnapshotSession::WritePicture (const juce::Image& image, const juce::File& file,
-                                    juce::String& error) const
+// Written to a temporary file beside the target and renamed over it: a file is there whole or not
+// at all, and an interruption leaves neither the file nor the temporary one.
+bool SnapshotSession::WriteWhole (const juce::File& file,
+                                  const std::function<bool (juce::OutputStream&)>& write,
+                                  juce::String& error) const
 {
     juce::TemporaryFile temporary (file);
     bool written = false;
 
     {
         juce::FileOutputStream stream (temporary.getFile());
-        juce::PNGImageFormat png;
-        written = stream.openedOk() && png.writeImageToStream (image, stream);
+        written = stream.openedOk() && write (stream);
         stream.flush();
         written = written && stream.getStatus().wasOk();
     }

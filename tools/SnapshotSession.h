@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,6 +35,11 @@ public:
         bool progress = false;
         /** False: the file-wide measurements alone, without the plug-in's processor and editor. */
         bool editor = true;
+        /** With outputDirectory: the loudness over the file's course, as a picture; its readings
+            every this many seconds, as CSV. */
+        bool loudnessPicture = false;
+        std::optional<double> seriesSeconds;
+        double targetLufs = -23.0;
     };
 
     explicit SnapshotSession (Settings settingsToUse);
@@ -49,13 +55,23 @@ public:
     /** The picture's file for an input and a mode. */
     juce::File PictureFile (const OfflineInput& input, int mode) const;
 
+    /** A file in the output directory named after the input: <name>-<what>.<extension>, or
+        <what>.<extension> for the demo. */
+    juce::File OutputFile (const OfflineInput& input, const juce::String& what, const char* extension) const;
+
+    /** The series as CSV lines (a header, then one line per interval of seconds). */
+    static juce::String SeriesCsv (const std::vector<FileMeasurement::Step>& series, double seconds);
+
 private:
     struct Pass;
     class Player;
 
     std::vector<std::unique_ptr<Pass>> MakePasses (const OfflineInput& input) const;
     void FillReport (const OfflineInput& input, Player& player, AnalysisReport& report) const;
-    bool WritePicture (const juce::Image& image, const juce::File& file, juce::String& error) const;
+    bool WriteOutputs (const OfflineInput& input, Player& player, const AnalysisReport& report,
+                       juce::String& error) const;
+    bool WriteWhole (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write,
+                     juce::String& error) const;
 
     Settings settings;
 };

@@ -53,6 +53,7 @@ TempoEstimator::TempoEstimator (double rate)
     }
 
     previousBands.resize (bands.size());
+    bandEnergies.resize (bands.size());
 }
 
 void TempoEstimator::Add (const float* samples, int count)
@@ -78,16 +79,26 @@ void TempoEstimator::AnalyseFrame()
     std::fill (work.begin() + fftSize, work.end(), 0.0f);
     fft->performFrequencyOnlyForwardTransform (work.data(), true);
 
-    // The rise of each band's log energy (a log, so that a quiet passage's beat counts as much
-    // as a loud one's), summed: how much new sound this frame brings.
-    float onset = 0.0f;
     for (size_t b = 0; b < bands.size(); ++b)
     {
-        float energy = 0.0f;
+        bandEnergies[b] = 0.0f;
         for (int k = bands[b].first; k <= bands[b].second; ++k)
-            energy += work[(size_t) k] * work[(size_t) k];
+            bandEnergies[b] += work[(size_t) k] * work[(size_t) k];
+    }
 
-        const float level = std::log (1.0e-10f + energy);
+    // The rise of each band's log energy (a log, so that a quiet passage's beat counts as much
+    // as a loud one's), summed: how much new sound this frame brings. Energies more than 50 dB
+    // below the frame's strongest band, or below -100 dB of a full-scale sine, count as that
+    // floor: a window's leakage, which wavers with the phase of a steady tone, and the rounding
+    // noise of an empty band bring nothing.
+    const float strongest = *std::max_element (bandEnergies.begin(), bandEnergies.end());
+    const float floor =
+        std::max (1.0e-10f * (float) (fftSize / 4) * (float) (fftSize / 4), 1.0e-5f * strongest);
+    float onset = 0.0f;
+
+    for (size_t b = 0; b < bands.size(); ++b)
+    {
+        const float level = std::log (floor + bandEnergies[b]);
         if (hasPrevious)
             onset += std::max (0.0f, level - previousBands[b]);
         previousBands[b] = level;
@@ -141,13 +152,18 @@ TempoEstimator::Estimate TempoEstimator::Result() const
         return estimate;
     }
 
-    const auto correlation = Autocorrelation ((size_t) (4.0 * 60.0 / slowestBpm * envelopeRate) + 8);
+    // Music brings new sound again and again; a steady sound or silence only where it starts.
+    // An onset here is a rise of at least one unit of log energy (about 4 dB in one band).
+    const auto onsets =
+        std::count_if (envelope.begin(), envelope.end(), [] (float rise) { return rise > 1.0f; });
 
-    if (! (std::abs (correlation[1]) > 0.0))
+    if ((double) onsets < 0.005 * (double) envelope.size())
     {
         estimate.reason = "no onsets (silence or a steady sound)";
         return estimate;
     }
+
+    const auto correlation = Autocorrelation ((size_t) (4.0 * 60.0 / slowestBpm * envelopeRate) + 8);
 
     const auto at = [&] (double lag)
     {

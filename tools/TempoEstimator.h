@@ -17,8 +17,8 @@
     its fourth multiple.
 
     The confidence is the envelope's autocorrelation at the beat's period, relative to its energy:
-    near 1 for a metronome, about 0.2 to 0.8 for music with a steady beat, near 0 for a drone or a
-    free-running performance. Below 0.15, or for inputs shorter than eight seconds, no tempo is
+    0.5 to 0.9 for a metronome or a drum machine, about 0.2 to 0.8 for music with a steady beat,
+    near 0 for a drone or a free-running performance. Below 0.15, or for inputs shorter than eight seconds, no tempo is
     given. scripts/tempo_eval.sh measures all this on a set of songs of known tempo.
 
     Threads: one thread at a time.
@@ -64,7 +64,7 @@ private:
     int pendingSamples = 0;
     /** Bin ranges of the bands, and their log energies in the previous frame. */
     std::vector<std::pair<int, int>> bands;
-    std::vector<float> previousBands;
+    std::vector<float> previousBands, bandEnergies;
     bool hasPrevious = false;
     std::vector<float> envelope;
 };

@@ -22,12 +22,13 @@ double BesselI0 (double x)
 }
 } // namespace
 
-TruePeakMeter::TruePeakMeter (double sampleRate)
+TruePeakMeter::TruePeakMeter (double sampleRate, bool measureEveryCall)
     : factor (sampleRate < 96000.0    ? 4
               : sampleRate < 192000.0 ? 2
                                       : 1)
     , coefficients ((size_t) (factor * taps), 0.0f)
     , window ((size_t) taps - 1, 0.0f)
+    , everyCall (measureEveryCall)
 {
     // Coefficient k of phase p weighs the sample k periods before the newest one, for the point p /
     // factor of a period after the sample taps / 2 - 1 periods before the newest.
@@ -73,20 +74,23 @@ void TruePeakMeter::Add (const float* samples, int count, int stride)
         largestNew = std::max (largestNew, std::abs (x));
     }
 
-    peak = std::max (peak, (double) largestNew);
+    recentPeak = largestNew;
 
     // Every interpolated point reads the new samples and the history: if none of them times the
     // largest gain reaches the peak so far, no point can.
-    if (factor > 1 && std::max (largest, largestNew) * largestGain > peak)
-        Interpolate (count);
+    if (factor > 1 && (everyCall || std::max (largest, largestNew) * largestGain > peak))
+        recentPeak = std::max (recentPeak, (double) Interpolate (count));
+
+    peak = std::max (peak, recentPeak);
 
     std::copy (window.end() - (taps - 1), window.end(), window.begin());
     window.resize ((size_t) taps - 1);
 }
 
-void TruePeakMeter::Interpolate (int count)
+float TruePeakMeter::Interpolate (int count)
 {
     interpolated.resize ((size_t) count);
+    float largestOfAll = 0.0f;
 
     for (int p = 1; p < factor; ++p)
     {
@@ -103,10 +107,9 @@ void TruePeakMeter::Interpolate (int count)
                 interpolated[(size_t) i] += c * x[i];
         }
 
-        float largest = 0.0f;
         for (const float y : interpolated)
-            largest = std::max (largest, std::abs (y));
-
-        peak = std::max (peak, (double) largest);
+            largestOfAll = std::max (largestOfAll, std::abs (y));
     }
+
+    return largestOfAll;
 }

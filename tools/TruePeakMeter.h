@@ -17,7 +17,9 @@
 class TruePeakMeter
 {
 public:
-    explicit TruePeakMeter (double sampleRate);
+    /** everyCall: measure the true peak of every call's samples (RecentPeak), not only whether
+        they raise the peak so far, which lets quiet stretches go uninterpolated. */
+    explicit TruePeakMeter (double sampleRate, bool everyCall = false);
 
     /** Adds count samples of one channel, every stride-th value from samples on. */
     void Add (const float* samples, int count, int stride);
@@ -25,11 +27,15 @@ public:
     /** The true peak so far, linear (1 is 0 dBTP). */
     double Peak() const { return peak; }
 
+    /** The true peak of the last call's samples (with everyCall). */
+    double RecentPeak() const { return recentPeak; }
+
     /** The oversampling factor at this rate. */
     int Factor() const { return factor; }
 
 private:
-    void Interpolate (int count);
+    /** The largest interpolated magnitude of the last count samples. */
+    float Interpolate (int count);
 
     static constexpr int taps = 32;
 
@@ -42,5 +48,6 @@ private:
     /** The last taps - 1 samples before those being measured, then those. */
     std::vector<float> window;
     std::vector<float> interpolated;
-    double peak = 0.0;
+    bool everyCall;
+    double peak = 0.0, recentPeak = 0.0;
 };

@@ -13,4 +13,5 @@ set(ZELTO_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../meter/VuMeter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../meter/ZeltoMeter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../plugin/PluginProcessor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../plugin/ChangedRegions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../plugin/PluginEditor.cpp)

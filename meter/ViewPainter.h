@@ -32,6 +32,11 @@ public:
 
         path.lineTo ((float) (x + w - 1), bottom);
         path.closeSubPath();
+
+        // The rasteriser's coverage at the field's edges depends on the clip it is given; fixing
+        // the clip to the field makes a repaint of the field alone give the whole window's pixels.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (bounds);
         g.setColour (colour);
         g.fillPath (path);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -66,34 +67,95 @@ void VuMeter::Refresh()
 
 bool VuMeter::PaintsOpaque() const { return getWidth() >= 2 && getHeight() >= 3 && configured.load(); }
 
+VuMeter::Metrics VuMeter::Measure() const
+{
+    Metrics m;
+    m.inner = (float) (getHeight() - 2);
+    m.bottom = (float) ((getY() + getHeight()) - 1);
+    m.scale = topScale.load (std::memory_order_relaxed);
+    m.labelBase = m.bottom - 9.0f;
+    m.scaleHeight = m.inner - 5.5f;
+    return m;
+}
+
 void VuMeter::Paint (juce::Graphics& g)
 {
-    const int x = getX();
-    const int y = getY();
-    const int w = getWidth();
-    const int h = getHeight();
-
     if (! PaintsOpaque())
         return;
 
     g.setColour (juce::Colour (0xff000000));
-    g.fillRect (x, y, w, h);
+    g.fillRect (getX(), getY(), getWidth(), getHeight());
 
-    const float inner = (float) (h - 2);
-    const float bottom = (float) ((y + h) - 1);
-    const float scale = topScale.load (std::memory_order_relaxed);
-
-    PaintBars (g, inner, bottom, scale);
+    const auto m = Measure();
+    PaintBars (g, LayOutBars (m));
 
     g.setFont (11.0f);
     g.setColour (juce::Colour (0xffffffff));
-    const float labelBase = bottom - 9.0f;
-    const int baseline = (int) labelBase;
-    const float scaleHeight = inner - 5.5f;
+    const int baseline = (int) m.labelBase;
 
-    ForEachScaleLabel (inner, scaleHeight,
-                       [&] (float dB) { DrawLabelDb (g, dB, x, baseline, scaleHeight, (float) (w - 1)); });
+    ForEachScaleLabel (m.inner, m.scaleHeight,
+                       [&] (float dB)
+                       { DrawLabelDb (g, dB, getX(), baseline, m.scaleHeight, (float) (getWidth() - 1)); });
 
+    if (const int top = ReadoutTop (m); top >= 0)
+        PaintReadout (g, top);
+}
+
+VuMeter::Bars VuMeter::LayOutBars (const Metrics& m) const
+{
+    const int w = getWidth();
+    const float barWidth = std::floor (0.5f * (float) (w - 1) - 1.0f);
+    const float left[2] = { (float) getX() + 1.0f, (float) getX() + barWidth + 2.0f };
+    const float width[2] = { barWidth, w % 2 == 0 ? barWidth + 1.0f : barWidth };
+
+    auto height = [&] (float v) { return Clamp (v * m.inner * m.scale, 0.0f, m.inner); };
+
+    Bars bars;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float yRms = m.bottom - height (rmsDisplay[ch]);
+        const float yPeak = m.bottom - height (peakDisplay[ch]);
+
+        // A band above the solid bar: darker when the RMS level stands above the peak level.
+        bars.darkBand[ch] = yPeak > yRms;
+        bars.band[ch] = bars.darkBand[ch] ? juce::Rectangle<float> (left[ch], yRms, width[ch], yPeak - yRms)
+                                          : juce::Rectangle<float> (left[ch], yPeak, width[ch], yRms - yPeak);
+
+        const float solidTop = std::max (yRms, yPeak);
+        bars.solid[ch] = { left[ch], solidTop, width[ch], m.bottom - solidTop };
+
+        bars.held[ch] = (double) heldPeak[ch] > 0.1;
+        const float lineHeight =
+            bars.held[ch] ? Clamp ((m.inner - 2.0f) * heldPeak[ch] * m.scale + 2.0f, 0.0f, m.inner) : 0.0f;
+        bars.heldLine[ch] = { left[ch], m.bottom - lineHeight, width[ch], 2.0f };
+    }
+
+    return bars;
+}
+
+void VuMeter::PaintBars (juce::Graphics& g, const Bars& bars)
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        g.setColour (juce::Colour (bars.darkBand[ch] ? 0xff183000 : 0xff587000));
+        g.fillRect (bars.band[ch]);
+    }
+
+    g.setColour (juce::Colour (0xff709800));
+
+    for (int ch = 0; ch < 2; ++ch)
+        g.fillRect (bars.solid[ch]);
+
+    g.setColour (juce::Colour (0xffff4000));
+
+    for (int ch = 0; ch < 2; ++ch)
+        if (bars.held[ch])
+            g.fillRect (bars.heldLine[ch]);
+}
+
+int VuMeter::ReadoutTop (const Metrics& m) const
+{
     float heldValue = 0.0f;
     bool anyHeldLine = false;
 
@@ -106,70 +168,84 @@ void VuMeter::Paint (juce::Graphics& g)
         }
     }
 
-    if (anyHeldLine)
-        PaintReadout (g, heldValue, labelBase, scaleHeight, scale);
+    if (! anyHeldLine)
+        return -1;
+
+    const float riding =
+        m.labelBase - Clamp (heldValue * m.scaleHeight * m.scale, 0.0f, m.scaleHeight) - 11.0f + 3.0f;
+    return std::max (getY() + 3, (int) riding);
 }
 
-void VuMeter::PaintBars (juce::Graphics& g, float inner, float bottom, float scale)
-{
-    const int w = getWidth();
-    const float barWidth = std::floor (0.5f * (float) (w - 1) - 1.0f);
-    const float left[2] = { (float) getX() + 1.0f, (float) getX() + barWidth + 2.0f };
-    const float width[2] = { barWidth, w % 2 == 0 ? barWidth + 1.0f : barWidth };
-
-    auto height = [&] (float v) { return Clamp (v * inner * scale, 0.0f, inner); };
-
-    float solidTop[2];
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const float yRms = bottom - height (rmsDisplay[ch]);
-        const float yPeak = bottom - height (peakDisplay[ch]);
-
-        // A band above the solid bar: darker when the RMS level stands above the peak level.
-        if (yPeak > yRms)
-        {
-            g.setColour (juce::Colour (0xff183000));
-            g.fillRect (juce::Rectangle<float> (left[ch], yRms, width[ch], yPeak - yRms));
-        }
-        else
-        {
-            g.setColour (juce::Colour (0xff587000));
-            g.fillRect (juce::Rectangle<float> (left[ch], yPeak, width[ch], yRms - yPeak));
-        }
-
-        solidTop[ch] = std::max (yRms, yPeak);
-    }
-
-    g.setColour (juce::Colour (0xff709800));
-
-    for (int ch = 0; ch < 2; ++ch)
-        g.fillRect (juce::Rectangle<float> (left[ch], solidTop[ch], width[ch], bottom - solidTop[ch]));
-
-    g.setColour (juce::Colour (0xffff4000));
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        if ((double) heldPeak[ch] > 0.1)
-        {
-            const float lineHeight = Clamp ((inner - 2.0f) * heldPeak[ch] * scale + 2.0f, 0.0f, inner);
-            g.fillRect (juce::Rectangle<float> (left[ch], bottom - lineHeight, width[ch], 2.0f));
-        }
-    }
-}
-
-void VuMeter::PaintReadout (juce::Graphics& g, float heldValue, float labelBase, float scaleHeight,
-                            float scale)
+void VuMeter::PaintReadout (juce::Graphics& g, int top)
 {
     char text[32];
     std::snprintf (text, sizeof (text), "%+.2f dB", (double) heldPeakDb);
 
-    const float riding =
-        labelBase - Clamp (heldValue * scaleHeight * scale, 0.0f, scaleHeight) - 11.0f + 3.0f;
-    const int top = std::max (getY() + 3, (int) riding);
-
     g.setColour (juce::Colour (heldPeakDb < 0.0f ? 0xffbbff00 : 0xffff3010));
     g.drawFittedText (text, getX() + 2, top, getWidth() - 3, 11, juce::Justification::left, 1);
+}
+
+VuMeter::PaintKey VuMeter::Key (float displayScale) const
+{
+    const int exponent = std::ilogb (displayScale);
+    const bool powerOfTwo = displayScale > 0.0f && std::ldexp (1.0f, exponent) == displayScale;
+
+    // A power-of-two scale moves every edge exactly, so its rounding to the rasteriser's grid
+    // decides the pixels; at any other scale the edges are kept whole.
+    const auto edge = [&] (float y) -> std::int64_t
+    {
+        if (powerOfTwo)
+            return juce::roundToInt (256.0f * (displayScale * y));
+
+        std::uint32_t bits;
+        std::memcpy (&bits, &y, sizeof (bits));
+        return bits;
+    };
+    const auto bitsOf = [] (float value)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        return bits;
+    };
+
+    PaintKey key {};
+    key.opaque = PaintsOpaque();
+    key.bounds = getBounds();
+    key.bits[0] = bitsOf (power.load (std::memory_order_relaxed));
+    key.bits[1] = bitsOf (topScale.load (std::memory_order_relaxed));
+
+    if (! key.opaque)
+        return key;
+
+    const auto m = Measure();
+    const auto bars = LayOutBars (m);
+    int i = 0;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        key.darkBand[ch] = bars.darkBand[ch];
+
+        for (const auto& r : { bars.band[ch], bars.solid[ch] })
+        {
+            key.edges[i++] = edge (r.getY());
+            key.edges[i++] = edge (r.getBottom());
+        }
+
+        key.edges[i++] = bars.held[ch] ? edge (bars.heldLine[ch].getY()) : -1;
+        key.edges[i++] = bars.held[ch] ? edge (bars.heldLine[ch].getBottom()) : -1;
+    }
+
+    key.readoutTop = ReadoutTop (m);
+    key.bits[2] = key.readoutTop >= 0 ? bitsOf (heldPeakDb) : 0u;
+    return key;
+}
+
+bool VuMeter::PaintKey::operator== (const PaintKey& other) const
+{
+    return std::equal (std::begin (edges), std::end (edges), std::begin (other.edges))
+           && std::equal (std::begin (bits), std::end (bits), std::begin (other.bits))
+           && readoutTop == other.readoutTop && opaque == other.opaque && darkBand[0] == other.darkBand[0]
+           && darkBand[1] == other.darkBand[1] && bounds == other.bounds;
 }
 
 int VuMeter::LabelTop (float dB, int baseline, float scaleHeight) const

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 /** One stereo level meter: a smoothed RMS level, a peak level that falls back slowly and a held
     peak per channel, drawn as two bars with a dB scale and a held-peak readout.
@@ -50,6 +51,23 @@ public:
 
     /** [message thread] Paint starts by filling the whole bounds with opaque black. */
     bool PaintsOpaque() const;
+
+    /** Everything the pixels of Paint depend on: equal keys paint equal pixels. The edges of the
+        bars and held lines count at the rasteriser's resolution, a 256th of a device pixel, for
+        a display scale that is a power of two; at any other scale they count exactly. */
+    struct PaintKey
+    {
+        std::int64_t edges[12];
+        std::uint32_t bits[3];
+        int readoutTop;
+        bool opaque, darkBand[2];
+        juce::Rectangle<int> bounds;
+
+        bool operator== (const PaintKey& other) const;
+        bool operator!= (const PaintKey& other) const { return ! (*this == other); }
+    };
+
+    PaintKey Key (float displayScale) const;
 
     /** Draws one scale label right-justified with its top edge at the level of dB. */
     void DrawLabelDb (juce::Graphics& g, float dB, int x, int baseline, float scaleHeight, float width);
@@ -99,8 +117,27 @@ private:
         meanSquare[channel].store (memory * previous + in * (x * x), std::memory_order_relaxed);
     }
 
-    void PaintBars (juce::Graphics& g, float inner, float bottom, float scale);
-    void PaintReadout (juce::Graphics& g, float heldValue, float labelBase, float scaleHeight, float scale);
+    /** Where Paint puts the bars and held lines, from the display values. */
+    struct Bars
+    {
+        juce::Rectangle<float> band[2], solid[2], heldLine[2];
+        bool darkBand[2], held[2];
+    };
+
+    /** The metrics Paint draws with, from the bounds. */
+    struct Metrics
+    {
+        float inner, bottom, scale, labelBase, scaleHeight;
+    };
+
+    Metrics Measure() const;
+    Bars LayOutBars (const Metrics& m) const;
+
+    /** The readout's top edge, or -1 without a held line to ride on. */
+    int ReadoutTop (const Metrics& m) const;
+
+    void PaintBars (juce::Graphics& g, const Bars& bars);
+    void PaintReadout (juce::Graphics& g, int top);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VuMeter)
 };

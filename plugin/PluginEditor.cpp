@@ -49,20 +49,26 @@ void OrvantaZeltoMeterAudioProcessorEditor::Refresh (std::int64_t nowNanoseconds
     // them, so that two windows do not make the meters fall twice as fast.
     if (nowNanoseconds - meterProcessor.lastDisplayRefresh < minimumRefreshInterval)
     {
-        repaint();
+        RepaintChanged();
         return;
     }
 
     meterProcessor.lastDisplayRefresh = nowNanoseconds;
     meterProcessor.ConfigureIfAudioThreadCouldNot();
     meterProcessor.engine.Refresh();
+    RepaintChanged();
+}
 
-    // The meters and views are not components on screen: this one repaint shows the new frame.
-    repaint();
+void OrvantaZeltoMeterAudioProcessorEditor::RepaintChanged()
+{
+    // The meters and views are not components on screen: the editor repaints their regions.
+    for (const auto& area : changedRegions.Update (meterProcessor.engine, displayScale))
+        repaint (area);
 }
 
 void OrvantaZeltoMeterAudioProcessorEditor::resized()
 {
+    changedRegions.Forget();
     auto& engine = meterProcessor.engine;
     // Another window of this processor may hold the engine component; its bounds and buttons
     // are that window's.
@@ -123,6 +129,14 @@ void OrvantaZeltoMeterAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     auto& engine = meterProcessor.engine;
+
+    // A new display scale moves the edges on the device's pixel grid: everything is repainted.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (scale != displayScale)
+    {
+        displayScale = scale;
+        changedRegions.Forget();
+    }
 
     // The meters and the view paint over their whole bounds with opaque black first: the grey
     // beneath them would never be seen, and at large sizes filling it costs most of a paint.

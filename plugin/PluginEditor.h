@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChangedRegions.h"
 #include "PluginProcessor.h"
 #include "maker/OrvantaLookAndFeel.h"
 
@@ -9,7 +10,8 @@
 
 /** The plug-in's window. It owns nothing of the measurement: it shows the processor's engine
     component, lays out the engine's meters, views and buttons, refreshes the displays at each
-    vertical blank (at most every 13 ms) and paints everything but the buttons.
+    vertical blank (at most every 13 ms), repaints the regions whose values changed and paints
+    everything but the buttons.
 
     Threads: everything here runs on the message thread.
 */
@@ -41,10 +43,16 @@ private:
         have laid it out for another size since. */
     bool LaidOutForThisSize() const;
 
+    /** Repaints the regions whose display values changed since the last refresh, and nothing
+        when none did. */
+    void RepaintChanged();
+
     OrvantaZeltoMeterAudioProcessor& meterProcessor;
+    ChangedRegions changedRegions;
     bool layoutDone = false;
     OrvantaLookAndFeel lookAndFeel;
     std::int64_t lastRefreshTime = 0;
+    float displayScale = 1.0f;
     juce::VBlankAttachment vBlankAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvantaZeltoMeterAudioProcessorEditor)

@@ -1,4 +1,5 @@
 #include "Signals.h"
+#include "plugin/ChangedRegions.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
@@ -122,6 +123,137 @@ TEST_F (Editor, RefreshTurnsAccumulatorsIntoDisplayValues)
     EXPECT_FLOAT_EQ (processor.engine.mainMeter.peakDisplay[0], std::pow (0.5f, 0.3f));
     EXPECT_FLOAT_EQ (processor.engine.mainMeter.peakDisplay[1], std::pow (0.25f, 0.3f));
     EXPECT_EQ (processor.engine.mainMeter.peakSinceRefresh[0].load(), 0.0f);
+}
+
+namespace
+{
+bool Covers (const juce::RectangleList<int>& regions, const juce::Component& component)
+{
+    return regions.containsRectangle (component.getBounds());
+}
+
+bool SamePixels (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y),
+                         (size_t) (a.getWidth() * pa.pixelStride))
+            != 0)
+            return false;
+
+    return true;
+}
+} // namespace
+
+TEST_F (Editor, RepaintsOnlyWhatChangedAndEveryFrameIsAWholePaint)
+{
+    auto& engine = processor.engine;
+    ChangedRegions regions;
+
+    const auto all = regions.Update (engine);
+    for (const juce::Component* c :
+         { (juce::Component*) &engine.mainMeter, (juce::Component*) &engine.harshMeter,
+           (juce::Component*) &engine.subMeter, (juce::Component*) &engine.amplitudeHistogram })
+        EXPECT_TRUE (Covers (all, *c)) << "at first, everything";
+    EXPECT_TRUE (regions.Update (engine).isEmpty()) << "nothing changed, nothing to repaint";
+
+    // A new peak on one meter (fed directly: through the processor a signal reaches them all)
+    // repaints that meter alone.
+    engine.harshMeter.Accumulate (0.5f, 0.5f);
+    engine.harshMeter.Refresh();
+    const auto harsh = regions.Update (engine);
+    ASSERT_EQ (harsh.getNumRectangles(), 1);
+    EXPECT_EQ (harsh.getRectangle (0), engine.harshMeter.getBounds());
+
+    regions.Forget();
+    EXPECT_TRUE (Covers (regions.Update (engine), engine.subMeter)) << "after a resize, everything";
+
+    // Painting only what changed, frame after frame, in every mode and at sizes from the
+    // smallest up, gives the pixels of a whole paint. The mode buttons repaint themselves when
+    // clicked, as components do.
+    const auto sine = signals::Sine (997.0, 48000.0, 24000, 0.4f);
+    juce::MidiBuffer midi;
+    std::int64_t now = 2000000000;
+    int partialFrames = 0;
+
+    for (const auto& [width, height] :
+         { std::pair { 700, 450 }, { 300, 200 }, { 1920, 1080 }, { 1013, 611 } })
+    {
+        editor->setSize (width, height);
+        juce::Image shown (juce::Image::ARGB, width, height, true);
+        {
+            juce::Graphics g (shown);
+            editor->paintEntireComponent (g, false);
+        }
+        regions.Forget();
+        regions.Update (engine);
+
+        for (int mode : { 1, 2, 3, 4, 5, 0 })
+        {
+            engine.buttonClicked (&engine.modeButtons[mode]);
+            juce::RectangleList<int> buttons;
+            for (auto& button : engine.modeButtons)
+                buttons.add (editor->getLocalArea (&button, button.getLocalBounds()));
+
+            for (size_t start = 0; start + 800 <= sine.size(); start += 800)
+            {
+                juce::AudioBuffer<float> buffer (2, 800);
+                buffer.copyFrom (0, 0, sine.data() + start, 800);
+                buffer.copyFrom (1, 0, sine.data() + start, 800, start > sine.size() / 2 ? 0.0f : 1.0f);
+                processor.processBlock (buffer, midi);
+                editor->Refresh (now += 16666667);
+
+                auto changed = regions.Update (engine);
+                partialFrames +=
+                    Covers (changed, engine.mainMeter) && Covers (changed, engine.subMeter) ? 0 : 1;
+                if (start == 0)
+                    changed.add (buttons);
+                {
+                    juce::Graphics g (shown);
+                    g.reduceClipRegion (changed);
+                    editor->paintEntireComponent (g, false);
+                }
+
+                if (start % (800 * 10) == 0 || start + 1600 > sine.size())
+                {
+                    juce::Image whole (juce::Image::ARGB, width, height, true);
+                    juce::Graphics g (whole);
+                    editor->paintEntireComponent (g, false);
+                    ASSERT_TRUE (SamePixels (shown, whole))
+                        << width << "x" << height << ", mode " << mode << ", frame at sample " << start;
+                }
+            }
+        }
+    }
+
+    EXPECT_GT (partialFrames, 0) << "some frames left a meter alone";
+
+    // A fading level repaints its meter only while the bar's edge still moves on the pixel grid
+    // (a 256th of a device pixel); at a scale that is not a power of two, while it moves at all.
+    struct Case
+    {
+        float scale, from, to;
+        bool repaints;
+    };
+    const float inner = (float) (engine.mainMeter.getHeight() - 2);
+    const Case cases[] {
+        { 1.0f, 1.0e-6f, 1.5e-6f, false }, { 2.0f, 1.0e-6f, 1.5e-6f, false },
+        { 1.5f, 1.0e-6f, 1.5e-6f, true },  { 1.0f, 0.5f, 0.5f + 2.0f / (256.0f * inner), true },
+        { 1.0f, 0.5f, 0.5f, false },       { 2.0f, 0.5f, 0.5f + 1.0f / (256.0f * inner), true }
+    };
+
+    for (const auto& c : cases)
+    {
+        engine.mainMeter.rmsDisplay[0] = c.from;
+        regions.Update (engine, c.scale);
+        engine.mainMeter.rmsDisplay[0] = c.to;
+        const auto changed = regions.Update (engine, c.scale);
+        EXPECT_EQ (! changed.isEmpty(), c.repaints)
+            << "scale " << c.scale << ", " << c.from << " to " << c.to;
+        EXPECT_TRUE (changed.isEmpty() || changed.getBounds() == engine.mainMeter.getBounds());
+    }
 }
 
 TEST_F (Editor, PaintsBackgroundLabelsAndMeters)

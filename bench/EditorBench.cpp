@@ -1,7 +1,10 @@
 // Costs on the message thread: one refresh (meters, hand-overs, transforms) and one whole-editor
-// paint, per mode, at the default size and at 1920 x 1080.
+// paint, per mode, at the default size and at 1920 x 1080; and one 60 Hz frame as the editor
+// shows it (the refresh and a paint of the regions that changed), playing and with the host
+// stopped, at the default size, at 1920 x 1080 and at the default size on a display of scale 2.
 
 #include "BenchFixture.h"
+#include "plugin/ChangedRegions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,17 +39,32 @@ struct RunningEditor : PreparedProcessor
 
     void Refresh() { editor->Refresh (clock += 16666667); }
 
-    /** New audio for one refresh period at 60 Hz. */
+    /** New audio for one refresh period at 60 Hz: pink noise, as a user measures an analyser
+        with (a three-pole approximation of the 1/f slope, different in every frame). */
     void Feed()
     {
         juce::AudioBuffer<float> buffer (2, 800);
+        std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+
         for (int ch = 0; ch < 2; ++ch)
+        {
+            auto& b = pink[ch];
             for (int i = 0; i < 800; ++i)
-                buffer.setSample (ch, i, (float) ((i * 7919 + ch * 104729) % 2000) * 0.0005f - 0.5f);
+            {
+                const float w = white (noise);
+                b[0] = 0.99765f * b[0] + w * 0.0990460f;
+                b[1] = 0.96300f * b[1] + w * 0.2965164f;
+                b[2] = 0.57000f * b[2] + w * 1.0526913f;
+                buffer.setSample (ch, i, 0.1f * (b[0] + b[1] + b[2] + w * 0.1848f));
+            }
+        }
+
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);
     }
 
+    std::mt19937 noise { 5 };
+    float pink[2][3] {};
     std::int64_t clock = 1000000000;
 };
 
@@ -84,6 +102,72 @@ void EditorPaint (benchmark::State& state)
                         .toStdString());
 }
 
+// One frame: new audio (while playing; untimed), the refresh, and a paint into the device's
+// pixels of the regions whose pixels may have changed, as the editor's repaint asks its window
+// for; or, as the baseline, of the whole editor at every frame.
+void EditorFrame (benchmark::State& state)
+{
+    const int width = (int) state.range (1);
+    const int height = (int) state.range (2);
+    const int scale = (int) state.range (3);
+    const bool playing = state.range (4) != 0;
+    const bool onlyChanged = state.range (5) != 0;
+    RunningEditor running ((int) state.range (0), width, height);
+    auto& engine = running.processor.engine;
+    juce::Image image (juce::Image::ARGB, width * scale, height * scale, true, juce::SoftwareImageType());
+    ChangedRegions regions;
+
+    const auto frame = [&]
+    {
+        running.Refresh();
+        const auto changed = onlyChanged ? regions.Update (engine, (float) scale)
+                                         : juce::RectangleList<int> (running.editor->getLocalBounds());
+        if (changed.isEmpty())
+            return 0;
+
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        g.reduceClipRegion (changed);
+        running.editor->paintEntireComponent (g, false);
+        return 1;
+    };
+
+    // A stopped host: the peak bars fall back and settle within two seconds.
+    for (int i = 0; i < (playing ? 1 : 150); ++i)
+        frame();
+
+    int painted = 0, frames = 0;
+    for (auto _ : state)
+    {
+        if (playing)
+        {
+            state.PauseTiming();
+            running.Feed();
+            state.ResumeTiming();
+        }
+        painted += frame();
+        ++frames;
+    }
+
+    state.counters["painted"] = (double) painted / std::max (frames, 1);
+    state.SetLabel ((juce::String (ZeltoMeter::modeNames[state.range (0)]) + " " + juce::String (width) + "x"
+                     + juce::String (height) + " x" + juce::String (scale)
+                     + (playing ? " playing" : " stopped") + (onlyChanged ? "" : " whole"))
+                        .toStdString());
+}
+
+void FrameCases (benchmark::internal::Benchmark* b)
+{
+    for (int playing = 1; playing >= 0; --playing)
+        for (int mode = 0; mode < ZeltoMeter::numModes; ++mode)
+            for (int onlyChanged = 0; onlyChanged <= 1; ++onlyChanged)
+            {
+                b->Args ({ mode, 700, 450, 1, playing, onlyChanged });
+                b->Args ({ mode, 1920, 1080, 1, playing, onlyChanged });
+                b->Args ({ mode, 700, 450, 2, playing, onlyChanged });
+            }
+}
+
 void PaintSizes (benchmark::internal::Benchmark* b)
 {
     for (int mode = 0; mode < ZeltoMeter::numModes; ++mode)
@@ -96,3 +180,4 @@ void PaintSizes (benchmark::internal::Benchmark* b)
 
 BENCHMARK (EditorRefresh)->DenseRange (0, ZeltoMeter::numModes - 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorPaint)->Apply (PaintSizes)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorFrame)->Apply (FrameCases)->Unit (benchmark::kMillisecond);

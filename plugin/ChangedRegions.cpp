@@ -77,5 +77,20 @@ juce::RectangleList<int> ChangedRegions::Update (ZeltoMeter& engine, float displ
     std::swap (view, fresh);
 
     known = true;
-    return changed;
+    return Simplified (changed);
+}
+
+juce::RectangleList<int> ChangedRegions::Simplified (const juce::RectangleList<int>& regions)
+{
+    // The renderer fills through a clip of several rectangles more slowly than through one: when
+    // the regions cover most of the rectangle around them, that rectangle is repainted instead.
+    const auto box = regions.getBounds();
+    std::int64_t covered = 0;
+    for (const auto& r : regions)
+        covered += (std::int64_t) r.getWidth() * r.getHeight();
+
+    if (covered * 4 >= (std::int64_t) box.getWidth() * box.getHeight() * 3)
+        return juce::RectangleList<int> (box);
+
+    return regions;
 }

@@ -23,6 +23,7 @@ public:
 
 private:
     static juce::Rectangle<int> ViewArea (ZeltoMeter& engine);
+    static juce::RectangleList<int> Simplified (const juce::RectangleList<int>& regions);
     void ReadView (ZeltoMeter& engine, std::vector<float>& into) const;
 
     bool known = false;

@@ -79,6 +79,20 @@ def rows(r):
         if b:
             out.append((f"whole-editor paint at 1920x1080, {name}", ms(b), "ms", 3.0))
 
+    # The editor at 60 Hz as it repaints only what changed: refresh and paint per frame, as a share
+    # of a core, playing and with the host stopped; the same run's whole repaint at every frame
+    # beside it.
+    for playing, state_name in ((1, "playing"), (0, "stopped")):
+        for size, what, limit in (("700/450/1", "700x450", 2.0), ("1920/1080/1", "1920x1080", 6.0),
+                                  ("700/450/2", "700x450 at scale 2", 6.0)):
+            for m, name in enumerate(MODES):
+                b = r.get(f"EditorFrame/{m}/{size}/{playing}/1")
+                whole = r.get(f"EditorFrame/{m}/{size}/{playing}/0")
+                if b and whole:
+                    out.append((f"editor at 60 Hz, {what}, {name}, {state_name}: % of a core "
+                                f"(whole repaints: {60.0 * ms(whole) / 10.0:.1f} %)",
+                                60.0 * ms(b) / 10.0, "%", limit if playing else 0.3))
+
     # The offline report's file-wide measurements, 10 ms per second of audio being 100 times real
     # time, beside the same file's decoding and two independent tools (no budget of their own).
     for name, what, limit in (("FileMeasurements", "report's file measurements", 10.0),

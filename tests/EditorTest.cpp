@@ -206,8 +206,10 @@ TEST_F (Editor, RepaintsOnlyWhatChangedAndEveryFrameIsAWholePaint)
                 editor->Refresh (now += 16666667);
 
                 auto changed = regions.Update (engine);
-                partialFrames +=
-                    Covers (changed, engine.mainMeter) && Covers (changed, engine.subMeter) ? 0 : 1;
+                partialFrames += Covers (changed, engine.mainMeter) && Covers (changed, engine.subMeter)
+                                         && Covers (changed, engine.amplitudeHistogram)
+                                     ? 0
+                                     : 1;
                 if (start == 0)
                     changed.add (buttons);
                 {
@@ -228,7 +230,7 @@ TEST_F (Editor, RepaintsOnlyWhatChangedAndEveryFrameIsAWholePaint)
         }
     }
 
-    EXPECT_GT (partialFrames, 0) << "some frames left a meter alone";
+    EXPECT_GT (partialFrames, 0) << "some frames left a region alone";
 
     // A fading level repaints its meter only while the bar's edge still moves on the pixel grid
     // (a 256th of a device pixel); at a scale that is not a power of two, while it moves at all.

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
@@ -174,6 +175,106 @@ void BlockTimes (benchmark::State& state)
     state.SetLabel (ZeltoMeter::modeNames[mode]);
 }
 
+// A host that calls processBlock back to back (48 kHz, 512-sample blocks) while the editor
+// refreshes and paints at 60 Hz of wall-clock time on the message thread, as it does on screen:
+// the blocks of a four-second pass that take more than 20 us (a block takes 4 to 5), and the
+// 99th percentile of the blocks right after each refresh, in ns per frame. Unlike BlockTimes
+// this one measures whatever the two threads do to each other, at the machine's own timing.
+// The last setting is the baseline: the editor refreshes in the first mode while the audio
+// thread's blocks only copy their samples, as a processor that does nothing would; what it shows
+// too is the machine's.
+void BackToBack (benchmark::State& state)
+{
+    const bool doNothing = state.range (0) == ZeltoMeter::numModes;
+    const int mode = doNothing ? 0 : (int) state.range (0);
+    constexpr int blockSize = 512;
+    PreparedProcessor fixture (48000.0, true, blockSize);
+    fixture.ClickMode (mode);
+
+    // Noise prepared beforehand, so that a block's time is the processor's alone.
+    std::vector<juce::AudioBuffer<float>> noise;
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> level (-0.5f, 0.5f);
+    for (int b = 0; b < 64; ++b)
+    {
+        noise.emplace_back (2, blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                noise.back().setSample (ch, i, level (random));
+    }
+
+    std::vector<float> times, afterRefresh;
+    times.reserve (1 << 22);
+    afterRefresh.reserve (1 << 16);
+    std::atomic<int> refreshes { 0 };
+    std::atomic<bool> stop { false };
+
+    for (auto _ : state)
+    {
+        std::thread audio (
+            [&]
+            {
+                juce::AudioBuffer<float> buffer (2, blockSize);
+                juce::MidiBuffer midi;
+                int seen = refreshes.load();
+
+                for (size_t b = 0; ! stop.load (std::memory_order_relaxed); ++b)
+                {
+                    const auto& input = noise[b % noise.size()];
+                    const auto start = std::chrono::steady_clock::now();
+                    buffer.makeCopyOf (input, true);
+                    if (! doNothing)
+                        fixture.processor.processBlock (buffer, midi);
+                    benchmark::DoNotOptimize (buffer.getReadPointer (1)[blockSize - 1]);
+                    const auto end = std::chrono::steady_clock::now();
+                    const auto ns = std::chrono::duration<float, std::nano> (end - start).count();
+
+                    if (times.size() < times.capacity())
+                        times.push_back (ns);
+
+                    if (const int now = refreshes.load (std::memory_order_relaxed); now != seen)
+                    {
+                        seen = now;
+                        if (afterRefresh.size() < afterRefresh.capacity())
+                            afterRefresh.push_back (ns / blockSize);
+                    }
+                }
+            });
+
+        juce::Image image (juce::Image::ARGB, 700, 450, true, juce::SoftwareImageType());
+        std::int64_t clock = 1000000000;
+        auto next = std::chrono::steady_clock::now();
+
+        for (int frame = 0; frame < 4 * 60; ++frame)
+        {
+            next += std::chrono::microseconds (16667);
+            std::this_thread::sleep_until (next);
+            fixture.editor->Refresh (clock += 16666667);
+            juce::Graphics g (image);
+            fixture.editor->paintEntireComponent (g, false);
+            refreshes.fetch_add (1, std::memory_order_relaxed);
+        }
+
+        stop = true;
+        audio.join();
+    }
+
+    const auto slow = std::count_if (times.begin(), times.end(), [] (float ns) { return ns > 20000.0f; });
+    // Interrupts land in blocks in proportion to the time spent in them: per second in blocks,
+    // the slow blocks of a processor and of the do-nothing one compare.
+    const double busySeconds = std::accumulate (times.begin(), times.end(), 0.0) * 1.0e-9;
+    std::sort (times.begin(), times.end());
+    std::sort (afterRefresh.begin(), afterRefresh.end());
+    state.counters["blocks"] = (double) times.size();
+    state.counters["over20us"] = (double) slow;
+    state.counters["over20us_per_busy_second"] = busySeconds > 0.0 ? (double) slow / busySeconds : 0.0;
+    state.counters["median_ns"] = times.empty() ? 0.0 : times[times.size() / 2];
+    state.counters["max_ns"] = times.empty() ? 0.0 : times.back();
+    state.counters["p99_after_refresh_ns_per_frame"] =
+        afterRefresh.empty() ? 0.0 : afterRefresh[afterRefresh.size() * 99 / 100];
+    state.SetLabel (doNothing ? "do-nothing" : ZeltoMeter::modeNames[mode]);
+}
+
 void Settings (benchmark::internal::Benchmark* b)
 {
     for (const int rate : { 44100, 48000, 96000, 192000 })
@@ -184,3 +285,8 @@ void Settings (benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK (BlockTimes)->Apply (Settings)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BackToBack)
+    ->DenseRange (0, ZeltoMeter::numModes)
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();

@@ -59,6 +59,18 @@ def rows(r):
                             f"{m.group(3)} samples: x median of Spectrum",
                             b["p999_instructions"] / base["p50_instructions"], "x", 3.0))
 
+    # Blocks back to back while the editor refreshes at 60 Hz of wall-clock time: the slow blocks
+    # and the blocks right after refreshes of every mode beside those of a do-nothing processor.
+    base = r.get(f"BackToBack/{len(MODES)}")
+    for m, name in enumerate(MODES):
+        b = r.get(f"BackToBack/{m}")
+        if b and base:
+            out.append((f"back to back, {name}: blocks over 20 us per second in blocks "
+                        f"(do-nothing: {base['over20us_per_busy_second']:.0f})",
+                        b["over20us_per_busy_second"], "", None))
+            out.append((f"back to back, {name}: p99 after a refresh, ns per frame",
+                        b["p99_after_refresh_ns_per_frame"], "ns", None))
+
     for name, b in sorted(r.items()):
         if name.startswith("ReconfigureFromAudioThread"):
             out.append((f"transport jump on the audio thread: {name}", ms(b) * 1e3, "us", 30.0))

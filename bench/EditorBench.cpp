@@ -156,6 +156,41 @@ void EditorFrame (benchmark::State& state)
                         .toStdString());
 }
 
+// The first frame after a click on a mode button or a resize, at 1920 x 1080: the mode's
+// reconfiguration or the new layout, the refresh and the whole editor's paint. The click comes
+// from the mode before (the resize from 1280 x 720).
+void FirstFrame (benchmark::State& state)
+{
+    const int mode = (int) state.range (0);
+    const bool resize = state.range (1) != 0;
+    const int before = (mode + ZeltoMeter::numModes - 1) % ZeltoMeter::numModes;
+    RunningEditor running (resize ? mode : before, 1920, 1080);
+    juce::Image image (juce::Image::ARGB, 1920, 1080, true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        if (resize)
+            running.editor->setSize (1280, 720);
+        else
+            running.ClickMode (before);
+        running.Feed();
+        running.Refresh();
+        state.ResumeTiming();
+
+        if (resize)
+            running.editor->setSize (1920, 1080);
+        else
+            running.ClickMode (mode);
+        running.Refresh();
+        juce::Graphics g (image);
+        running.editor->paintEntireComponent (g, false);
+    }
+
+    state.SetLabel (juce::String (ZeltoMeter::modeNames[mode]).toStdString()
+                    + (resize ? " resize" : " click"));
+}
+
 void FrameCases (benchmark::internal::Benchmark* b)
 {
     for (int playing = 1; playing >= 0; --playing)
@@ -181,3 +216,6 @@ void PaintSizes (benchmark::internal::Benchmark* b)
 BENCHMARK (EditorRefresh)->DenseRange (0, ZeltoMeter::numModes - 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorPaint)->Apply (PaintSizes)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorFrame)->Apply (FrameCases)->Unit (benchmark::kMillisecond);
+BENCHMARK (FirstFrame)
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, ZeltoMeter::numModes - 1, 1), { 0, 1 } })
+    ->Unit (benchmark::kMillisecond);

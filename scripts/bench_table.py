@@ -105,6 +105,12 @@ def rows(r):
                                 f"(whole repaints: {60.0 * ms(whole) / 10.0:.1f} %)",
                                 60.0 * ms(b) / 10.0, "%", limit if playing else 0.3))
 
+    for m, name in enumerate(MODES):
+        for kind, what in ((0, "a click on its button"), (1, "a resize")):
+            b = r.get(f"FirstFrame/{m}/{kind}")
+            if b:
+                out.append((f"first frame at 1920x1080 after {what}, {name}", ms(b), "ms", 16.0))
+
     # The offline report's file-wide measurements, 10 ms per second of audio being 100 times real
     # time, beside the same file's decoding and two independent tools (no budget of their own).
     for name, what, limit in (("FileMeasurements", "report's file measurements", 10.0),

@@ -39,6 +39,15 @@ struct RunningEditor : PreparedProcessor
 
     void Refresh() { editor->Refresh (clock += 16666667); }
 
+    /** Silence for one refresh period at 60 Hz, as a host plays between songs. */
+    void FeedSilence()
+    {
+        juce::AudioBuffer<float> buffer (2, 800);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    }
+
     /** New audio for one refresh period at 60 Hz: pink noise, as a user measures an analyser
         with (a three-pole approximation of the 1/f slope, different in every frame). */
     void Feed()
@@ -69,19 +78,32 @@ struct RunningEditor : PreparedProcessor
 };
 
 // A refresh with the audio of one 60 Hz frame in front of it, as in a host.
+// With silence playing (the second argument), once the views' frames hold nothing else.
 void EditorRefresh (benchmark::State& state)
 {
     RunningEditor running ((int) state.range (0), 700, 450);
+    const bool silence = state.range (1) != 0;
+
+    // The longest frame (the tempo analysis's) spans 11 seconds at 48 kHz.
+    for (int i = 0; silence && i < 60 * 12; ++i)
+    {
+        running.FeedSilence();
+        running.Refresh();
+    }
 
     for (auto _ : state)
     {
         state.PauseTiming();
-        running.Feed();
+        if (silence)
+            running.FeedSilence();
+        else
+            running.Feed();
         state.ResumeTiming();
         running.Refresh();
     }
 
-    state.SetLabel (ZeltoMeter::modeNames[state.range (0)]);
+    state.SetLabel (juce::String (ZeltoMeter::modeNames[state.range (0)]).toStdString()
+                    + (silence ? " silence" : ""));
 }
 
 void EditorPaint (benchmark::State& state)
@@ -213,7 +235,9 @@ void PaintSizes (benchmark::internal::Benchmark* b)
 }
 } // namespace
 
-BENCHMARK (EditorRefresh)->DenseRange (0, ZeltoMeter::numModes - 1)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorRefresh)
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, ZeltoMeter::numModes - 1, 1), { 0, 1 } })
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorPaint)->Apply (PaintSizes)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorFrame)->Apply (FrameCases)->Unit (benchmark::kMillisecond);
 BENCHMARK (FirstFrame)

@@ -221,10 +221,19 @@ public:
         if (! ready || fifo == nullptr || fftBuffer == nullptr || sampleRate < 100.0f)
             return;
 
-        juce::FloatVectorOperations::multiply (frameData, window.get(), fftSize);
+        // Silence transforms to zeros: a settled silence costs no transform.
+        if (IsSilent())
+        {
+            std::fill (frameData, frameData + 2 * fftSize, 0.0f);
+        }
+        else
+        {
+            juce::FloatVectorOperations::multiply (frameData, window.get(), fftSize);
 
-        // The full spectrum's magnitudes, the mirrored upper half included.
-        fft->performFrequencyOnlyForwardTransform (frameData, false);
+            // The full spectrum's magnitudes, the mirrored upper half included.
+            fft->performFrequencyOnlyForwardTransform (frameData, false);
+        }
+
         ApplyPeakReset();
         ReduceToPoints (frameData);
     }
@@ -244,10 +253,25 @@ public:
             return;
         }
 
-        lowBins.Prepare (fftOrder, lastBin);
-        lowBins.Magnitudes (frameData, window.get(), frameData);
+        if (IsSilent())
+        {
+            std::fill (frameData, frameData + fftSize, 0.0f);
+        }
+        else
+        {
+            lowBins.Prepare (fftOrder, lastBin);
+            lowBins.Magnitudes (frameData, window.get(), frameData);
+        }
+
         ApplyPeakReset();
         ReduceToPoints (frameData);
+    }
+
+    /** Whether every sample of the taken frame is zero (of either sign): its magnitudes are all
+        zero, exactly as the transform would give them. */
+    bool IsSilent() const noexcept
+    {
+        return std::all_of (frameData, frameData + fftSize, [] (float x) { return x == 0.0f; });
     }
 
     /** Background, held peaks, reference lines and levels, at the component's bounds. */

@@ -81,11 +81,15 @@ def rows(r):
             out.append((f"AnalyseFrame at {rate} Hz", ms(b), "ms", limit))
 
     for m, name in enumerate(MODES):
-        refresh = r.get(f"EditorRefresh/{m}")
+        refresh = r.get(f"EditorRefresh/{m}/0")
         paint = r.get(f"EditorPaint/{m}/700/450")
         if refresh and paint:
             out.append((f"editor at 60 Hz, 700x450, {name}: % of a core",
                         60.0 * (ms(refresh) + ms(paint)) / 10.0, "%", 10.0 if m == 5 else 5.0))
+    for m, name in enumerate(MODES):
+        b = r.get(f"EditorRefresh/{m}/1")
+        if b:
+            out.append((f"editor refresh at 60 Hz with silence playing, {name}: % of a core", 6.0 * ms(b), "%", 0.3))
     for m, name in enumerate(MODES):
         b = r.get(f"EditorPaint/{m}/1920/1080")
         if b:

@@ -1,7 +1,7 @@
-// A JACK client named "zelto-tone" that plays a sine on two output ports until it is stopped: a
-// known signal for the standalone program's input.
+// A JACK client named "zelto-tone" that plays a sine, or pink noise, on two output ports until it
+// is stopped: a known signal for the standalone program's input.
 //
-//   zelto_jack_tone FREQUENCY AMPLITUDE
+//   zelto_jack_tone FREQUENCY|pink AMPLITUDE
 
 #include <jack/jack.h>
 
@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <thread>
 
 namespace
@@ -22,6 +24,20 @@ struct Tone
     jack_port_t* ports[2] {};
     double phase = 0.0, step = 0.0;
     float amplitude = 0.0f;
+    bool pink = false;
+    std::mt19937 random { 5 };
+    float poles[3] {};
+
+    /** Pink noise whose RMS is the amplitude: white noise through three poles that follow
+        the 1/f slope within a decibel over the audio band. */
+    float Pink()
+    {
+        const float white = std::uniform_real_distribution<float> (-1.0f, 1.0f) (random);
+        poles[0] = 0.99765f * poles[0] + white * 0.0990460f;
+        poles[1] = 0.96300f * poles[1] + white * 0.2965164f;
+        poles[2] = 0.57000f * poles[2] + white * 1.0526913f;
+        return 0.58f * amplitude * (poles[0] + poles[1] + poles[2] + white * 0.1848f);
+    }
 };
 
 int Process (jack_nframes_t frames, void* arg)
@@ -32,6 +48,13 @@ int Process (jack_nframes_t frames, void* arg)
 
     for (jack_nframes_t i = 0; i < frames; ++i)
     {
+        if (tone.pink)
+        {
+            left[i] = tone.Pink();
+            right[i] = tone.Pink();
+            continue;
+        }
+
         left[i] = right[i] = tone.amplitude * (float) std::sin (tone.phase);
         tone.phase = std::fmod (tone.phase + tone.step, 6.283185307179586);
     }
@@ -44,7 +67,7 @@ int main (int argc, char** argv)
 {
     if (argc != 3)
     {
-        std::fprintf (stderr, "usage: zelto_jack_tone FREQUENCY AMPLITUDE\n");
+        std::fprintf (stderr, "usage: zelto_jack_tone FREQUENCY|pink AMPLITUDE\n");
         return 2;
     }
 
@@ -57,6 +80,7 @@ int main (int argc, char** argv)
     }
 
     Tone tone;
+    tone.pink = std::strcmp (argv[1], "pink") == 0;
     tone.step = 6.283185307179586 * std::atof (argv[1]) / jack_get_sample_rate (client);
     tone.amplitude = (float) std::atof (argv[2]);
     tone.ports[0] = jack_port_register (client, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);

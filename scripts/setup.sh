@@ -21,7 +21,7 @@ test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils x11-apps python3
     lilv-utils jalv jackd2 lv2-dev sordi
-    ffmpeg sox parallel fluidsynth timgm6mb-soundfont
+    ffmpeg sox parallel fluidsynth timgm6mb-soundfont aubio-tools xdotool
     lintian appstream desktop-file-utils man-db
     clang libclang-rt-14-dev
 )

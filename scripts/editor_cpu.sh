@@ -18,30 +18,8 @@ cmake --build build -j "$jobs" --target OrvantaZeltoMeter_Standalone zelto_jack_
 
 program="build/OrvantaZeltoMeter_artefacts/Release/Standalone/Orvanta Zelto Meter"
 tone="build/tests/zelto_jack_tone"
-work="$(mktemp -d)"
-pids=()
 modes=(Spectrum Low High Stereo Amplitude BPM)
-
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    sleep 0.2
-    for pid in "${pids[@]}"; do
-        kill -KILL "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() {
-    for _ in $(seq 1 200); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    echo "gave up waiting for: $*" >&2
-    exit 1
-}
+. tests/host/virtual_session.sh
 
 # Clock ticks a thread (or, with the process id twice, the process's main thread) has run: user
 # and system time, the 14th and 15th fields, counted after the name in parentheses (which may
@@ -64,21 +42,14 @@ measure() {
         'BEGIN { printf "%6.1f %% %6.1f %%", 100 * a / hz / s, 100 * x / hz / s }'
 }
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 2560x1600x24 3>"$work/display" 2>"$work/xvfb.log" &
-server=$!
-pids+=("$server")
-wait_for test -s "$work/display"
-export DISPLAY=":$(cat "$work/display")"
-
-export JACK_DEFAULT_SERVER="zelto-editor-cpu-$$"
-jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-wait_for jack_lsp
+start_display 2560x1600x24
+server="$display_pid"
+start_jack "zelto-editor-cpu-$$"
 
 "$tone" pink 0.1 >"$work/tone.log" 2>&1 &
 noise=$!
 pids+=("$noise")
-wait_for grep -q playing "$work/tone.log"
+wait_for "the noise does not play" grep -q playing "$work/tone.log"
 
 home="$work/home"
 mkdir -p "$home/.config"
@@ -96,7 +67,7 @@ HOME="$home" "$program" >"$work/program.log" 2>&1 &
 app=$!
 pids+=("$app")
 window() { xdotool search --name '^Orvanta Zelto Meter$' | head -n 1; }
-wait_for window
+wait_for "no window" window
 sleep 2
 
 # The window holds a 28-pixel bar above the editor; the mode buttons sit 25 pixels above the
@@ -134,7 +105,7 @@ sleep 2
 printf '%-10s %-10s %-9s %s\n' stopped hidden - "$(measure "$app" "$server")"
 "$tone" pink 0.1 >"$work/tone2.log" 2>&1 &
 pids+=($!)
-wait_for grep -q playing "$work/tone2.log"
+wait_for "the noise does not play" grep -q playing "$work/tone2.log"
 mapfile -t inputs < <(jack_lsp | grep -v -e '^zelto-tone' -e '^system')
 jack_connect zelto-tone:out_1 "${inputs[0]}"
 jack_connect zelto-tone:out_2 "${inputs[1]}"

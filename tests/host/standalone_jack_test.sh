@@ -13,49 +13,10 @@ program="$1"
 tone="$2"
 snapshot="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
-work="$(mktemp -d)"
-pids=()
+. "$here/virtual_session.sh"
 
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    sleep 0.2
-    for pid in "${pids[@]}"; do
-        kill -KILL "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    for log in "$work"/*.log; do
-        echo "--- $log"
-        tail -n 20 "$log"
-    done
-    exit 1
-}
-
-wait_for() {
-    local what="$1"
-    shift
-    for _ in $(seq 1 200); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    fail "$what"
-}
-
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for "no virtual display" test -s "$work/display"
-export DISPLAY=":$(cat "$work/display")"
-
-export JACK_DEFAULT_SERVER="zelto-standalone-$$"
-jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-wait_for "no JACK server" jack_lsp
+start_display 1280x1024x24
+start_jack "zelto-standalone-$$"
 
 "$tone" 1000 0.5 >"$work/tone.log" 2>&1 &
 pids+=($!)

@@ -1,0 +1,54 @@
+# Sourced by the scripts that run the standalone program on a virtual display (Xvfb) beside a
+# JACK server on the dummy driver. Gives them a temporary folder `work`, the list `pids` of the
+# processes stopped at exit, `fail MESSAGE` (prints the logs in `work` and exits 1),
+# `wait_for WHAT COMMAND...`, `start_display SCREEN` (sets DISPLAY and `display_pid`) and
+# `start_jack NAME` (sets JACK_DEFAULT_SERVER).
+
+work="$(mktemp -d)"
+pids=()
+
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill -TERM "$pid" 2>/dev/null || true
+    done
+    sleep 0.2
+    for pid in "${pids[@]}"; do
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for log in "$work"/*.log; do
+        echo "--- $log"
+        tail -n 20 "$log"
+    done
+    exit 1
+}
+
+wait_for() {
+    local what="$1"
+    shift
+    for _ in $(seq 1 200); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    fail "$what"
+}
+
+start_display() {
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 "$1" 3>"$work/display" 2>"$work/xvfb.log" &
+    display_pid=$!
+    pids+=("$display_pid")
+    wait_for "no virtual display" test -s "$work/display"
+    export DISPLAY=":$(cat "$work/display")"
+}
+
+start_jack() {
+    export JACK_DEFAULT_SERVER="$1"
+    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+    pids+=($!)
+    wait_for "no JACK server" jack_lsp
+}

@@ -52,16 +52,7 @@ pids+=("$noise")
 wait_for "the noise does not play" grep -q playing "$work/tone.log"
 
 home="$work/home"
-mkdir -p "$home/.config"
-cat >"$home/.config/Orvanta Zelto Meter.settings" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="" audioInputDeviceName="zelto-tone"
-                 audioDeviceRate="48000.0" audioDeviceBufferSize="512" audioDeviceInChans="11"/>
-  </VALUE>
-</PROPERTIES>
-XML
+choose_tone_as_input "$home"
 
 HOME="$home" "$program" >"$work/program.log" 2>&1 &
 app=$!

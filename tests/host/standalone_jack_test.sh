@@ -25,17 +25,7 @@ wait_for "the tone does not play" grep -q playing "$work/tone.log"
 # The device a user chose in an earlier run: JACK, the tone's client as input.
 home="$work/home"
 settings="$home/.config/Orvanta Zelto Meter.settings"
-mkdir -p "$home/.config"
-cat >"$settings" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="" audioInputDeviceName="zelto-tone"
-                 audioDeviceRate="48000.0" audioDeviceBufferSize="512" audioDeviceInChans="11"/>
-  </VALUE>
-  <VALUE name="shouldMuteInput" val="1"/>
-</PROPERTIES>
-XML
+choose_tone_as_input "$home" '  <VALUE name="shouldMuteInput" val="1"/>'
 
 window_id() {
     xwininfo -root -tree 2>/dev/null | grep '"Orvanta Zelto Meter"' | grep -E '700x478' | head -n 1 | awk '{print $1}'

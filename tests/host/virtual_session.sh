@@ -2,7 +2,7 @@
 # JACK server on the dummy driver. Gives them a temporary folder `work`, the list `pids` of the
 # processes stopped at exit, `fail MESSAGE` (prints the logs in `work` and exits 1),
 # `wait_for WHAT COMMAND...`, `start_display SCREEN` (sets DISPLAY and `display_pid`) and
-# `start_jack NAME` (sets JACK_DEFAULT_SERVER).
+# `start_jack NAME` (sets JACK_DEFAULT_SERVER) and `choose_tone_as_input HOME [LINES]`.
 
 work="$(mktemp -d)"
 pids=()
@@ -51,4 +51,20 @@ start_jack() {
     jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
     pids+=($!)
     wait_for "no JACK server" jack_lsp
+}
+
+# The settings of a user who chose, in an earlier run, JACK with the tone's client as the
+# standalone program's input, in the home folder HOME; LINES go into them as well.
+choose_tone_as_input() {
+    mkdir -p "$1/.config"
+    cat >"$1/.config/Orvanta Zelto Meter.settings" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="" audioInputDeviceName="zelto-tone"
+                 audioDeviceRate="48000.0" audioDeviceBufferSize="512" audioDeviceInChans="11"/>
+  </VALUE>
+${2:-}
+</PROPERTIES>
+XML
 }

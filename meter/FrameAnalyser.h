@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -24,7 +25,8 @@
     long as the message thread has not copied the frame, saves each value it overwrites (at most
     one ring's worth). The message thread copies the ring and patches it from what was saved.
     A reset on the audio thread clears nothing either: it only starts a new count of valid
-    samples, and the copy reads everything older as zero.
+    samples, and the copy reads everything older as zero. In a settled silence the message
+    thread copies nothing at all: it looks only at the samples written since the last frame.
 
     Threads:
     - Configure [the thread configuring the engine, holding the engine's configuration guard];
@@ -166,6 +168,7 @@ public:
 
             fifoIndex = start + run - 1;
             validSamples = std::min (fftSize, validSamples + run);
+            written += (std::uint64_t) run;
             samples += run;
             count -= run;
         }
@@ -182,8 +185,13 @@ public:
             return;
         }
 
+        if (TakeQuietFrame())
+            return;
+
         const int n = fftSize;
         const int newest = handOverIndex < n ? handOverIndex : 0;
+        takenWritten = handOverWritten;
+        silentFrame = false;
 
         // The frame starts with the newest sample (where the window is zero), then runs from the
         // oldest onwards.
@@ -200,17 +208,7 @@ public:
         for (int k = 0; k < saved; ++k)
             frameData[(k + 1) % n] = overwritten[k];
 
-        // Whatever the ring held before its last reset reads as zero.
-        const int valid = handOverValid;
-
-        if (valid < n)
-        {
-            if (valid == 0)
-                frameData[0] = 0.0f;
-
-            std::fill (frameData + 1, frameData + (n - valid + 1 < n ? n - valid + 1 : n), 0.0f);
-        }
-
+        ForgetInvalid();
         frameReady.store (false, std::memory_order_release);
     }
 
@@ -221,20 +219,19 @@ public:
         if (! ready || fifo == nullptr || fftBuffer == nullptr || sampleRate < 100.0f)
             return;
 
-        // Silence transforms to zeros: a settled silence costs no transform.
-        if (IsSilent())
-        {
-            std::fill (frameData, frameData + 2 * fftSize, 0.0f);
-        }
-        else
-        {
-            juce::FloatVectorOperations::multiply (frameData, window.get(), fftSize);
-
-            // The full spectrum's magnitudes, the mirrored upper half included.
-            fft->performFrequencyOnlyForwardTransform (frameData, false);
-        }
-
         ApplyPeakReset();
+
+        // Silence transforms to zeros: a settled silence costs no transform.
+        if (IsSilentFrame())
+        {
+            ReduceSilenceToPoints();
+            return;
+        }
+
+        juce::FloatVectorOperations::multiply (frameData, window.get(), fftSize);
+
+        // The full spectrum's magnitudes, the mirrored upper half included.
+        fft->performFrequencyOnlyForwardTransform (frameData, false);
         ReduceToPoints (frameData);
     }
 
@@ -253,25 +250,28 @@ public:
             return;
         }
 
-        if (IsSilent())
+        ApplyPeakReset();
+
+        if (IsSilentFrame())
         {
-            std::fill (frameData, frameData + fftSize, 0.0f);
-        }
-        else
-        {
-            lowBins.Prepare (fftOrder, lastBin);
-            lowBins.Magnitudes (frameData, window.get(), frameData);
+            ReduceSilenceToPoints();
+            return;
         }
 
-        ApplyPeakReset();
+        lowBins.Prepare (fftOrder, lastBin);
+        lowBins.Magnitudes (frameData, window.get(), frameData);
         ReduceToPoints (frameData);
     }
 
     /** Whether every sample of the taken frame is zero (of either sign): its magnitudes are all
-        zero, exactly as the transform would give them. */
-    bool IsSilent() const noexcept
+        zero, exactly as the transform would give them. A frame taken without copying is known
+        to be; another is looked at once. */
+    bool IsSilentFrame() noexcept
     {
-        return std::all_of (frameData, frameData + fftSize, [] (float x) { return x == 0.0f; });
+        if (! silentFrame)
+            silentFrame = std::all_of (frameData, frameData + fftSize, [] (float x) { return x == 0.0f; });
+
+        return silentFrame;
     }
 
     /** Background, held peaks, reference lines and levels, at the component's bounds. */
@@ -424,6 +424,7 @@ private:
     {
         validSamples = 0;
         handOverValid = 0;
+        silentFrame = false;
     }
 
     // The frame is the ring as it stands now; from here the overwritten values are saved.
@@ -434,6 +435,7 @@ private:
 
         handOverIndex = fifoIndex;
         handOverValid = validSamples;
+        handOverWritten = written;
         savedSoFar = 0;
         savedCount.store (0, std::memory_order_relaxed);
         saving.store (true, std::memory_order_seq_cst);
@@ -505,6 +507,91 @@ private:
         }
     }
 
+    // Whatever the ring held before its last reset reads as zero in the frame.
+    void ForgetInvalid() noexcept
+    {
+        const int n = fftSize;
+        const int valid = handOverValid;
+
+        if (valid < n)
+        {
+            if (valid == 0)
+                frameData[0] = 0.0f;
+
+            std::fill (frameData + 1, frameData + (n - valid + 1 < n ? n - valid + 1 : n), 0.0f);
+        }
+    }
+
+    // What ReduceToPoints gives for magnitudes that are all zero, without their arithmetic.
+    void ReduceSilenceToPoints() noexcept
+    {
+        for (int i = 0; i < NumPoints; ++i)
+        {
+            levels[i] = 0.0f;
+            peakMemory[i].Update (0.0f, holdFrames);
+        }
+    }
+
+    // A frame that only differs from the last one taken, which was silent, by the samples
+    // written since is silent if those are: then it is not copied (a long ring would cost the
+    // copy and a look at every sample, every refresh). Called instead of the copy, with the
+    // frame handed over; true when the frame is taken (silent or, rarely, patched into the
+    // zeroed frame), false when it must be copied as usual.
+    bool TakeQuietFrame() noexcept
+    {
+        const int n = fftSize;
+        const std::uint64_t fresh = handOverWritten - takenWritten;
+
+        if (! silentFrame || fresh >= (std::uint64_t) n || handOverIndex >= n)
+            return false;
+
+        // The fresh samples end at the newest one.
+        const int count = (int) fresh;
+        const int first = handOverIndex - count + 1;
+        const bool quiet =
+            first >= 0 ? AllZero (fifoData + first, count)
+                       : AllZero (fifoData + n + first, -first) && AllZero (fifoData, handOverIndex + 1);
+        if (! quiet)
+            return false;
+
+        std::atomic_thread_fence (std::memory_order_acquire);
+        saving.store (false, std::memory_order_seq_cst);
+        const int saved = std::min (n, savedCount.load (std::memory_order_seq_cst));
+        takenWritten = handOverWritten;
+
+        // Writes after the hand-over that wrapped round into the fresh samples replaced values
+        // of the frame (the k-th write, position k + 1 from the newest): those were saved, and
+        // count instead of what was looked at.
+        bool patched = false;
+        for (int k = n - count; k < saved; ++k)
+        {
+            if (overwritten[k] != 0.0f && ! patched)
+            {
+                std::fill (frameData, frameData + n, 0.0f);
+                patched = true;
+            }
+
+            if (patched)
+                frameData[(k + 1) % n] = overwritten[k];
+        }
+
+        if (patched)
+            ForgetInvalid();
+
+        silentFrame = ! patched;
+        frameReady.store (false, std::memory_order_release);
+        return true;
+    }
+
+    static bool AllZero (const float* from, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            if (LoadRelaxed (from + i) != 0.0f)
+                return false;
+
+        return true;
+    }
+
     float CatmullRom (const float* s, float u) const noexcept
     {
         const int j = (int) std::floor (u);
@@ -528,6 +615,13 @@ private:
     int handOverValid = 0;
     /** [audio thread] Samples written since the ring was last cleared, at most a ring. */
     int validSamples = 0;
+    /** [audio thread] Samples written in all, and as many at the hand-over. */
+    std::uint64_t written = 0;
+    std::uint64_t handOverWritten = 0;
+    /** [under frameLock] As many when the last frame was taken, and whether that frame was
+        silent (then the frame buffer may hold anything: nothing reads it). */
+    std::uint64_t takenWritten = 0;
+    bool silentFrame = false;
     /** [audio thread] Values saved since the hand-over. */
     int savedSoFar = 0;
     juce::HeapBlock<float> overwritten;

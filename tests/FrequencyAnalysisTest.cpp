@@ -192,6 +192,107 @@ TEST (Spectrum, AnOldRingIndexWrapsAfterSwitchingToAShorterRing)
     EXPECT_TRUE (engine.midSpectrum.frameReady.load());
 }
 
+/** A view of a 256-sample ring that remembers every sample it was given, so that a frame can be
+    checked against a fresh view shown the ring as it stood at the hand-over. */
+struct RecordedView
+{
+    static constexpr int order = 8, size = 1 << order;
+
+    RecordedView() { view.Configure (48000.0f, order, 20.0f, 20000.0f, 10); }
+
+    void Push (std::vector<float> samples)
+    {
+        if (! view.frameReady.load())
+            handOverAt = given.size();
+        given.insert (given.end(), samples.begin(), samples.end());
+        view.PushBlock (samples.data(), (int) samples.size());
+    }
+
+    void Refresh()
+    {
+        const juce::ScopedLock lock (view.frameLock);
+        view.TakeFrame();
+        view.drawNextFrameOfSpectrum();
+    }
+
+    /** The levels of a fresh view whose frame is the ring at the last hand-over. */
+    std::vector<float> Expected() const
+    {
+        SpectrumView fresh;
+        fresh.Configure (48000.0f, order, 20.0f, 20000.0f, 10);
+        fresh.frameReady = true;
+        fresh.PushBlock (given.data() + handOverAt - size, size);
+        fresh.frameReady = false;
+        const float one = 0.0f;
+        fresh.PushBlock (&one, 1);
+        const juce::ScopedLock lock (fresh.frameLock);
+        fresh.TakeFrame();
+        fresh.drawNextFrameOfSpectrum();
+        return { fresh.levels, fresh.levels + SpectrumView::numPoints };
+    }
+
+    std::vector<float> Levels() const { return { view.levels, view.levels + SpectrumView::numPoints }; }
+
+    SpectrumView view;
+    std::vector<float> given;
+    size_t handOverAt = 0;
+};
+
+std::vector<float> ZerosWithClick (int count, int clickAt)
+{
+    std::vector<float> samples ((size_t) count, 0.0f);
+    if (clickAt >= 0)
+        samples[(size_t) clickAt] = 0.5f;
+    return samples;
+}
+
+// In a settled silence a frame is not copied when the samples written since the last (silent)
+// one are all zero; whatever the audio thread writes meanwhile, the frame must be the ring as it
+// stood at the hand-over.
+TEST (Spectrum, SilentFramesAreSkippedOnlyWhenTheRingIsSilent)
+{
+    struct Case
+    {
+        const char* what;
+        /** Samples pushed after the silent frame was taken: a block (its click at clickAt, or
+            none), a refresh, one zero (the hand-over of the frame checked), then another block
+            that the audio thread writes before the frame is taken. */
+        int block, clickAt, after, afterClickAt;
+        bool silent;
+    };
+
+    const Case cases[] {
+        { "nothing new", 100, -1, 0, -1, true },
+        { "a click among the new samples", 100, 40, 0, -1, false },
+        { "a click written after the hand-over", 100, -1, 50, 10, true },
+        { "a click overwritten after the hand-over, wrapping round", 200, 10, 250, -1, false },
+        { "a click written after the hand-over over the new samples", 200, 10, 250, 65, false },
+        { "more new samples than the ring holds", 300, 100, 0, -1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        RecordedView recorded;
+        for (int i = 0; i < 8; ++i)
+        {
+            recorded.Push (ZerosWithClick (50, -1));
+            recorded.Refresh();
+        }
+
+        recorded.Push (ZerosWithClick (c.block, c.clickAt));
+        recorded.Refresh();
+        recorded.Push (ZerosWithClick (1, -1));
+        if (c.after > 0)
+            recorded.Push (ZerosWithClick (c.after, c.afterClickAt));
+        recorded.Refresh();
+
+        const auto levels = recorded.Levels();
+        EXPECT_EQ (levels, recorded.Expected()) << c.what;
+        EXPECT_EQ (std::all_of (levels.begin(), levels.end(), [] (float x) { return x == 0.0f; }), c.silent)
+            << c.what;
+    }
+}
+
 TEST (Spectrum, TheAudioThreadNeverWaitsForABusyView)
 {
     ZeltoMeter engine;

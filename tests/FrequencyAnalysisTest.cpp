@@ -1,5 +1,6 @@
 #include "Signals.h"
 #include "TestPlayHead.h"
+#include "maker/OrvantaLookAndFeel.h"
 #include "meter/PeakMemory.h"
 #include "meter/SpectrumView.h"
 #include "meter/ZeltoMeter.h"
@@ -453,6 +454,9 @@ TEST (Spectrum, FrequencyScaleLabels)
 
 TEST (Spectrum, PaintsAreasLinesAndScale)
 {
+    // As in the editor: text painted before any of ours exists would fix the typefaces JUCE
+    // caches for every later paint in this process.
+    OrvantaLookAndFeel lookAndFeel;
     ZeltoMeter engine;
     engine.Init (48000.0f);
     auto& view = engine.midSpectrum;

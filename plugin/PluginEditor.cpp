@@ -44,6 +44,7 @@ void OrvantaZeltoMeterAudioProcessorEditor::Refresh (std::int64_t nowNanoseconds
         return;
 
     lastRefreshTime = nowNanoseconds;
+    CheckShowing (nowNanoseconds);
 
     // Another window of this processor refreshed the displays moments ago: this one only shows
     // them, so that two windows do not make the meters fall twice as fast.
@@ -59,8 +60,26 @@ void OrvantaZeltoMeterAudioProcessorEditor::Refresh (std::int64_t nowNanoseconds
     RepaintChanged();
 }
 
+void OrvantaZeltoMeterAudioProcessorEditor::CheckShowing (std::int64_t nowNanoseconds)
+{
+    if (showingChecked && nowNanoseconds - lastShowingCheck < showingCheckInterval)
+        return;
+
+    showingChecked = true;
+    lastShowingCheck = nowNanoseconds;
+    const bool nowShowing = isShowing();
+
+    if (nowShowing && ! showing)
+        changedRegions.Forget();
+
+    showing = nowShowing;
+}
+
 void OrvantaZeltoMeterAudioProcessorEditor::RepaintChanged()
 {
+    if (! showing)
+        return;
+
     // The meters and views are not components on screen: the editor repaints their regions.
     for (const auto& area : changedRegions.Update (meterProcessor.engine, displayScale))
         repaint (area);

@@ -44,14 +44,22 @@ private:
     bool LaidOutForThisSize() const;
 
     /** Repaints the regions whose display values changed since the last refresh, and nothing
-        when none did. */
+        when none did or the window cannot be seen. */
     void RepaintChanged();
+
+    /** Asks whether the window can be seen, at most every showingCheckInterval (each answer is
+        a round trip to the window system). A minimised window's peer goes on refreshing it, and
+        painting it would cost as much as showing it; when it shows again it is painted whole. */
+    void CheckShowing (std::int64_t nowNanoseconds);
+    static constexpr std::int64_t showingCheckInterval = 250000000;
 
     OrvantaZeltoMeterAudioProcessor& meterProcessor;
     ChangedRegions changedRegions;
     bool layoutDone = false;
     OrvantaLookAndFeel lookAndFeel;
     std::int64_t lastRefreshTime = 0;
+    std::int64_t lastShowingCheck = 0;
+    bool showingChecked = false, showing = true;
     float displayScale = 1.0f;
     juce::VBlankAttachment vBlankAttachment;
 

@@ -3,7 +3,7 @@
 # server on the dummy driver and pink noise at -20 dBFS RMS playing into its inputs. For each
 # size and mode (clicked on its button) it prints the share of one core its message thread takes
 # over SECONDS (10 by default) and the X server's share beside it; then the same with the noise
-# stopped (the host stopped) once the meters have settled; last, both with the window hidden.
+# stopped (the host stopped) once the meters have settled; last, both with the window minimised.
 # Outside CI.
 #
 #   ./scripts/editor_cpu.sh [SECONDS]
@@ -14,10 +14,11 @@ seconds="${1:-10}"
 ./scripts/setup.sh
 jobs="${ZELTO_JOBS:-$(nproc)}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs" --target OrvantaZeltoMeter_Standalone zelto_jack_tone >/dev/null
+cmake --build build -j "$jobs" --target OrvantaZeltoMeter_Standalone zelto_jack_tone zelto_window_state >/dev/null
 
 program="build/OrvantaZeltoMeter_artefacts/Release/Standalone/Orvanta Zelto Meter"
 tone="build/tests/zelto_jack_tone"
+window_state="build/tests/zelto_window_state"
 modes=(Spectrum Low High Stereo Amplitude BPM)
 . tests/host/virtual_session.sh
 
@@ -54,6 +55,7 @@ wait_for "the noise does not play" grep -q playing "$work/tone.log"
 home="$work/home"
 choose_tone_as_input "$home"
 
+"$window_state" prepare
 HOME="$home" "$program" >"$work/program.log" 2>&1 &
 app=$!
 pids+=("$app")
@@ -88,12 +90,11 @@ for size in 700x450 1920x1080; do
     run "${size%x*}" "${size#*x}" stopped
 done
 
-# The program's own share with its window hidden (a virtual display has no window manager to
-# minimise it): what is left without the editor's drawing.
-window_id="$(window)"
-xdotool windowunmap --sync "$window_id" 2>/dev/null || true
+# The program's own share with its window minimised (marked so as a window manager would): what
+# is left without the editor's drawing.
+"$window_state" "$(window)" iconic
 sleep 2
-printf '%-10s %-10s %-9s %s\n' stopped hidden - "$(measure "$app" "$server")"
+printf '%-10s %-10s %-9s %s\n' stopped minimised - "$(measure "$app" "$server")"
 "$tone" pink 0.1 >"$work/tone2.log" 2>&1 &
 pids+=($!)
 wait_for "the noise does not play" grep -q playing "$work/tone2.log"
@@ -101,4 +102,4 @@ mapfile -t inputs < <(jack_lsp | grep -v -e '^zelto-tone' -e '^system')
 jack_connect zelto-tone:out_1 "${inputs[0]}"
 jack_connect zelto-tone:out_2 "${inputs[1]}"
 sleep 2
-printf '%-10s %-10s %-9s %s\n' playing hidden - "$(measure "$app" "$server")"
+printf '%-10s %-10s %-9s %s\n' playing minimised - "$(measure "$app" "$server")"

@@ -2,7 +2,9 @@
 """Reads the main meter of an editor from a picture: a window captured with xwd, or a PNG the
 offline tool wrote. Prints the first row from the top, in editor coordinates, where the main meter
 at its default size shows a bar (solid, either band or the held line), or "none" when it shows
-none, and whether the editor is drawn there at all (the meter's black, not the grey background).
+none, whether the editor is drawn there at all (the meter's black, not the grey background), and
+how many rows of the meter's column show the solid bar of the present level (none in silence,
+where the band and the held line may stay).
 
     meter_pixels.py PICTURE [TOP_OFFSET]
 
@@ -12,7 +14,8 @@ import struct
 import sys
 import zlib
 
-BAR_COLOURS = {0x709800, 0x587000, 0x183000, 0xFF4000}
+SOLID = 0x709800
+BAR_COLOURS = {SOLID, 0x587000, 0x183000, 0xFF4000}
 BLACK = 0x000000
 GREY = 0x606060  # the editor's background, which shows where nothing is drawn
 METER_X = 610  # a column inside the main meter at the editor's default size, 700 x 450
@@ -84,7 +87,8 @@ def main():
     column = [rgb(METER_X, offset + y) for y in range(METER_TOP, METER_BOTTOM)]
     drawn = GREY not in column and BLACK in column
     top = next((METER_TOP + i for i, p in enumerate(column) if p in BAR_COLOURS), None)
-    print("drawn" if drawn else "not-drawn", "none" if top is None else top)
+    solid = column.count(SOLID)
+    print("drawn" if drawn else "not-drawn", "none" if top is None else top, solid)
 
 
 if __name__ == "__main__":

@@ -38,8 +38,10 @@ wait_for() {
     fail "$what"
 }
 
+# Kept as it is between clients (an X server resets when its last client leaves): what one client
+# sets up, such as a property name, is there for the next.
 start_display() {
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 "$1" 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "$1" 3>"$work/display" 2>"$work/xvfb.log" &
     display_pid=$!
     pids+=("$display_pid")
     wait_for "no virtual display" test -s "$work/display"

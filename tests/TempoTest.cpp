@@ -88,8 +88,15 @@ TEST (Tempo, NoSteadyBeatNoTempo)
             irregular[(size_t) (t * 48000) + (size_t) i] =
                 randomHits[(size_t) i] * (float) std::exp (-i / 100.0);
 
+    // Wind under a slow tremolo: every band wavers from one moment to the next, and swells and
+    // fades 2.2 times a second, but nothing starts.
+    auto wind = signals::Noise (48000 * 20, 9u);
+    for (size_t i = 0; i < wind.size(); ++i)
+        wind[i] *= (float) (0.3 * (1.0 + 0.5 * std::sin (signals::twoPi * 2.2 * (double) i / 48000.0)));
+
     const Case cases[] {
         { "silence", std::vector<float> (48000 * 20, 0.0f), "no onsets" },
+        { "wind under a tremolo", wind, "no onsets" },
         { "a steady sine", signals::Sine (440.0, 48000.0, 48000 * 20, 0.5f), "no onsets" },
         { "hits at irregular moments", irregular, "no steady beat" },
         { "a short loop", DrumPattern (120.0, 48000.0, 5.0), "shorter than 8 seconds" },

@@ -21,6 +21,13 @@ int OrderFor (double rate)
     return order;
 }
 
+float MedianOf (std::vector<float> values)
+{
+    const auto middle = values.begin() + (std::ptrdiff_t) (values.size() / 2);
+    std::nth_element (values.begin(), middle, values.end());
+    return *middle;
+}
+
 /** How likely a tempo is in music: a log-normal weight around 130 BPM, an octave wide. */
 double Likelihood (double bpm)
 {
@@ -153,9 +160,13 @@ TempoEstimator::Estimate TempoEstimator::Result() const
     }
 
     // Music brings new sound again and again; a steady sound or silence only where it starts.
-    // An onset here is a rise of at least one unit of log energy (about 4 dB in one band).
-    const auto onsets =
-        std::count_if (envelope.begin(), envelope.end(), [] (float rise) { return rise > 1.0f; });
+    // An onset here is a rise of at least one unit of log energy (about 4 dB in one band) that
+    // stands out from the envelope's usual wavering: eight times its median. A held pad's bands
+    // waver all the time (its chorus and vibrato), by rises that never stand out so far; a
+    // note's or a drum's attack stands out twelve to a hundred times.
+    const float threshold = std::max (1.0f, onsetOverMedian * MedianOf (envelope));
+    const auto onsets = std::count_if (envelope.begin(), envelope.end(),
+                                       [threshold] (float rise) { return rise > threshold; });
 
     if ((double) onsets < 0.005 * (double) envelope.size())
     {

@@ -18,8 +18,10 @@
 
     The confidence is the envelope's autocorrelation at the beat's period, relative to its energy:
     0.5 to 0.9 for a metronome or a drum machine, about 0.2 to 0.8 for music with a steady beat,
-    near 0 for a drone or a free-running performance. Below 0.15, or for inputs shorter than eight seconds, no tempo is
-    given. scripts/tempo_eval.sh measures all this on a set of songs of known tempo.
+    near 0 for a drone or a free-running performance. Below 0.15, for inputs shorter than eight
+    seconds, or without onsets that stand out from the envelope's own wavering (silence, a
+    steady tone, a held pad), no tempo is given. scripts/tempo_eval.sh measures all this on a set
+    of songs of known tempo.
 
     Threads: one thread at a time.
 */
@@ -50,6 +52,7 @@ public:
     static constexpr double ambiguity = 0.9;
     static constexpr double minimumConfidence = 0.15;
     static constexpr double minimumSeconds = 8.0;
+    static constexpr float onsetOverMedian = 8.0f;
 
 private:
     void AnalyseFrame();

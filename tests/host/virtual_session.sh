@@ -7,11 +7,24 @@
 work="$(mktemp -d)"
 pids=()
 
+# Each process is given up to three seconds to end on its own: a JACK server killed outright
+# leaves its entry in the shared-memory registry, and a few dozen such entries keep any later
+# server from starting ("Too many servers already active").
+running() {
+    for pid in "${pids[@]}"; do
+        kill -0 "$pid" 2>/dev/null && return 0
+    done
+    return 1
+}
+
 cleanup() {
     for pid in "${pids[@]}"; do
         kill -TERM "$pid" 2>/dev/null || true
     done
-    sleep 0.2
+    for _ in $(seq 1 60); do
+        running || break
+        sleep 0.05
+    done
     for pid in "${pids[@]}"; do
         kill -KILL "$pid" 2>/dev/null || true
     done

@@ -189,21 +189,24 @@ void FirstFrame (benchmark::State& state)
     RunningEditor running (resize ? mode : before, 1920, 1080);
     juce::Image image (juce::Image::ARGB, 1920, 1080, true, juce::SoftwareImageType());
 
+    // The size or mode before the change, or the one the frame shows.
+    const auto arrange = [&] (bool measured)
+    {
+        if (resize)
+            running.editor->setSize (measured ? 1920 : 1280, measured ? 1080 : 720);
+        else
+            running.ClickMode (measured ? mode : before);
+    };
+
     for (auto _ : state)
     {
         state.PauseTiming();
-        if (resize)
-            running.editor->setSize (1280, 720);
-        else
-            running.ClickMode (before);
+        arrange (false);
         running.Feed();
         running.Refresh();
         state.ResumeTiming();
 
-        if (resize)
-            running.editor->setSize (1920, 1080);
-        else
-            running.ClickMode (mode);
+        arrange (true);
         running.Refresh();
         juce::Graphics g (image);
         running.editor->paintEntireComponent (g, false);

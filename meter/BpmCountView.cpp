@@ -15,6 +15,7 @@ void BpmCountView::AnalyseFrame()
 
 void BpmCountView::Draw (juce::Graphics& g)
 {
-    PaintWithScale (g, [] (int width, float lowest, float highest, auto&& drawTick)
-                    { ForEachAxisLabel (width, lowest, highest, drawTick); });
+    ViewPainter::PaintFrameView (g, *this,
+                                 [] (int width, float lowest, float highest, auto&& drawTick)
+                                 { ForEachAxisLabel (width, lowest, highest, drawTick); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "meter/FrameAnalyser.h"
+#include "meter/ViewPainter.h"
 
 /** The rhythm of the music: the spectrum of the energy envelope (the squared mid signal) over
     about eleven seconds, 1200 log-spaced points from 1 Hz to 20 Hz with an 8-slot peak hold,
@@ -47,7 +48,8 @@ void BpmCountView::ForEachAxisLabel (int width, float lowest, float highest, Fn&
         return std::round (rounded / unit) * unit;
     };
 
-    ForEachTick (width, lowest, highest, snap,
-                 [&fn] (float xr, float step, double tick, bool upper)
-                 { fn (xr, step, juce::String ((juce::int64) std::llround (tick * 60.0)), upper); });
+    ViewPainter::ForEachTick (
+        width, lowest, highest, snap,
+        [&fn] (float xr, float step, double tick, bool upper)
+        { fn (xr, step, juce::String ((juce::int64) std::llround (tick * 60.0)), upper); });
 }

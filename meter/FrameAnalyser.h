@@ -4,7 +4,6 @@
 #include "meter/LowBinTransform.h"
 #include "meter/PeakMemory.h"
 #include "meter/ReferenceCountedBuffer.h"
-#include "meter/ViewPainter.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,8 +32,8 @@
       ConfigureInPlace [audio thread, holding the guard and frameLock];
     - Push and PushBlock [audio thread, holding the guard, so they never meet a buffer
       replacement]; they take no lock;
-    - TakeFrame and TransformFrame [message thread, under frameLock]; PaintCurves [message
-      thread, reading display values].
+    - TakeFrame and TransformFrame [message thread, under frameLock]; the display values
+      (levels, peakMemory) are read by ViewPainter::PaintFrameView [message thread].
     The configuration of a view (rate, buffers, range, hold and the reset of its peak slots) is
     written under frameLock, so the message thread always sees it whole.
 */
@@ -272,74 +271,6 @@ public:
             silentFrame = std::all_of (frameData, frameData + fftSize, [] (float x) { return x == 0.0f; });
 
         return silentFrame;
-    }
-
-    /** Background, held peaks, reference lines and levels, at the component's bounds. */
-    void PaintCurves (juce::Graphics& g)
-    {
-        const auto bounds = getBounds();
-        ViewPainter::PaintBackground (g, bounds);
-        auto y = [bounds] (float level) { return ViewPainter::LinearY (level, bounds); };
-        ViewPainter::FillCurve (
-            g, bounds, NumPoints, juce::Colour (0xff003020), [this] (int i) { return peakMemory[i].peak; },
-            y);
-        ViewPainter::PaintReferenceLines (g, bounds);
-        ViewPainter::FillCurve (
-            g, bounds, NumPoints, juce::Colour (0xff609000), [this] (int i) { return levels[i]; }, y);
-    }
-
-    /** Draws the curves and the axis whose labels forEachLabel (width, lowest, highest, fn)
-        produces, unless the view has no buffers or no usable rate. */
-    template <typename ForEachLabel>
-    void PaintWithScale (juce::Graphics& g, ForEachLabel&& forEachLabel)
-    {
-        const auto range = ReadRange();
-
-        if (! range.drawable)
-            return;
-
-        PaintCurves (g);
-        g.setFont (juce::Font ("Arial", 10.105f, juce::Font::bold));
-
-        const auto bounds = getBounds();
-        forEachLabel (bounds.getWidth(), range.minFrequency, range.maxFrequency,
-                      [&] (float xr, float step, const juce::String& text, bool upper) {
-                          ViewPainter::DrawTick (g, bounds, xr, step, upper ? 20.21f : 10.105f, 40.42f, 10,
-                                                 text.toRawUTF8());
-                      });
-    }
-
-    /** The ticks of a logarithmic frequency axis: candidates every width / round(width / 23)
-        pixels from 11.5, each snapped by snap (frequency to tick frequency); a tick is drawn only
-        more than 10 pixels right of the last one, and rows alternate between drawn ticks.
-        Calls fn (xr, step, tickFrequency, upperRow), xr from the view's left edge. */
-    template <typename Snap, typename Fn>
-    static void ForEachTick (int width, float lowest, float highest, Snap&& snap, Fn&& fn)
-    {
-        const float w = (float) width;
-
-        if (w - 5.75f < 11.5f)
-            return;
-
-        const float n = ViewPainter::Round (w / 23.0f);
-        const float step = w / n;
-        const float lnMin = std::log (lowest);
-        const float lnRange = std::log (highest) - lnMin;
-        float lastX = -100.0f;
-        bool upper = false;
-
-        for (float position = 11.5f; position <= w - 5.75f; position += step)
-        {
-            const double tick = snap (std::exp (lnRange * position / w + lnMin));
-            const float xr = (std::log ((float) tick) - lnMin) / lnRange * w;
-
-            if (xr > lastX + 10.0f)
-            {
-                fn (xr, step, tick, upper);
-                lastX = xr;
-                upper = ! upper;
-            }
-        }
     }
 
     /** The frequency of display point i, for the view's range ln(minFrequency) and

@@ -28,6 +28,7 @@ juce::String SpectrumView::LabelText (double frequency)
 
 void SpectrumView::Paint (juce::Graphics& g)
 {
-    PaintWithScale (g, [] (int width, float lowest, float highest, auto&& drawTick)
-                    { ForEachScaleLabel (width, lowest, highest, drawTick); });
+    ViewPainter::PaintFrameView (g, *this,
+                                 [] (int width, float lowest, float highest, auto&& drawTick)
+                                 { ForEachScaleLabel (width, lowest, highest, drawTick); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "meter/FrameAnalyser.h"
+#include "meter/ViewPainter.h"
 
 /** A spectrum analyser: 800 log-spaced display levels of the captured signal between its
     minimum and maximum frequency, with a 20-slot peak hold, drawn over a frequency scale.
@@ -46,7 +47,7 @@ void SpectrumView::ForEachScaleLabel (int width, float lowest, float highest, Fn
         return std::round ((double) f / unit) * unit;
     };
 
-    ForEachTick (width, lowest, highest, snap,
-                 [&fn] (float xr, float step, double tick, bool upper)
-                 { fn (xr, step, LabelText (tick), upper); });
+    ViewPainter::ForEachTick (width, lowest, highest, snap,
+                              [&fn] (float xr, float step, double tick, bool upper)
+                              { fn (xr, step, LabelText (tick), upper); });
 }

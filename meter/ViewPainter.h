@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-/** Drawing shared by the analysis views: the black field, the filled curves of held and current
-    values, the two reference lines and the tick-and-label pairs of their axes.
+/** The analysis views' drawing: the black field, the filled curves of held and current values,
+    the two reference lines, and the ticks and labels of their axes. The views themselves only
+    capture, hand over and transform; this reads their display values.
 
     Threads: message thread (the editor's paint).
 */
@@ -41,6 +42,42 @@ public:
         g.fillPath (path);
     }
 
+    /** The field of a view of linear levels: background, the area under the held peaks, the
+        reference lines and the area under the levels over them. */
+    template <typename PeakAt, typename LevelAt>
+    static void PaintCurves (juce::Graphics& g, juce::Rectangle<int> bounds, int count, PeakAt&& peakAt,
+                             LevelAt&& levelAt)
+    {
+        PaintBackground (g, bounds);
+        auto y = [bounds] (float level) { return LinearY (level, bounds); };
+        FillCurve (g, bounds, count, juce::Colour (0xff003020), peakAt, y);
+        PaintReferenceLines (g, bounds);
+        FillCurve (g, bounds, count, juce::Colour (0xff609000), levelAt, y);
+    }
+
+    /** A spectrum or tempo view at its bounds: its curves, then the axis whose labels
+        forEachLabel (width, lowest, highest, drawTick) produces; nothing while the view has no
+        buffers or no usable rate. */
+    template <typename FrameView, typename ForEachLabel>
+    static void PaintFrameView (juce::Graphics& g, FrameView& view, ForEachLabel&& forEachLabel)
+    {
+        const auto range = view.ReadRange();
+
+        if (! range.drawable)
+            return;
+
+        const auto bounds = view.getBounds();
+        PaintCurves (
+            g, bounds, FrameView::numPoints, [&view] (int i) { return view.peakMemory[i].peak; },
+            [&view] (int i) { return view.levels[i]; });
+        g.setFont (juce::Font ("Arial", 10.105f, juce::Font::bold));
+
+        forEachLabel (
+            bounds.getWidth(), range.minFrequency, range.maxFrequency,
+            [&] (float xr, float step, const juce::String& text, bool upper)
+            { DrawTick (g, bounds, xr, step, upper ? 20.21f : 10.105f, 40.42f, 10, text.toRawUTF8()); });
+    }
+
     /** A level of 0 at the inner bottom, 1 at the inner top, linear between. */
     static float LinearY (float level, juce::Rectangle<int> bounds)
     {
@@ -56,6 +93,39 @@ public:
         edge; tickTop the tick's top above it. */
     static void DrawTick (juce::Graphics& g, juce::Rectangle<int> bounds, float xr, float step,
                           float rowOffset, float tickTop, int boxHeight, const char* text);
+
+    /** The ticks of a logarithmic frequency axis: candidates every width / round(width / 23)
+        pixels from 11.5, each snapped by snap (frequency to tick frequency); a tick is drawn only
+        more than 10 pixels right of the last one, and rows alternate between drawn ticks.
+        Calls fn (xr, step, tickFrequency, upperRow), xr from the view's left edge. */
+    template <typename Snap, typename Fn>
+    static void ForEachTick (int width, float lowest, float highest, Snap&& snap, Fn&& fn)
+    {
+        const float w = (float) width;
+
+        if (w - 5.75f < 11.5f)
+            return;
+
+        const float n = Round (w / 23.0f);
+        const float step = w / n;
+        const float lnMin = std::log (lowest);
+        const float lnRange = std::log (highest) - lnMin;
+        float lastX = -100.0f;
+        bool upper = false;
+
+        for (float position = 11.5f; position <= w - 5.75f; position += step)
+        {
+            const double tick = snap (std::exp (lnRange * position / w + lnMin));
+            const float xr = (std::log ((float) tick) - lnMin) / lnRange * w;
+
+            if (xr > lastX + 10.0f)
+            {
+                fn (xr, step, tick, upper);
+                lastX = xr;
+                upper = ! upper;
+            }
+        }
+    }
 
     /** Half away from zero, as every position and number on the axes is rounded. */
     static float Round (float value) { return std::round (value); }

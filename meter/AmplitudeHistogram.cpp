@@ -110,9 +110,7 @@ void AmplitudeHistogram::Draw (juce::Graphics& g)
     const auto bounds = getBounds();
     ViewPainter::PaintBackground (g, bounds);
 
-    const float inner = (float) (bounds.getHeight() - 2);
-    const float top = (float) (bounds.getY() + 1);
-    auto y = [inner, top] (float value) { return std::pow (value, 0.333333f) * -inner + inner + top; };
+    auto y = [bounds] (float value) { return CurveY (value, bounds); };
 
     ViewPainter::FillCurve (
         g, bounds, numBins, juce::Colour (0xff003020), [this] (int i) { return peakMemory[i].peak; }, y);

@@ -69,6 +69,15 @@ public:
     /** Draws the held maxima, the current bins and the dB axis at the component's bounds. */
     void Draw (juce::Graphics& g);
 
+    /** Where Draw puts a bin's value in a view of these bounds: on a cube-root scale, 0 at the
+        inner bottom, 1 at the inner top. */
+    static float CurveY (float value, juce::Rectangle<int> bounds)
+    {
+        const float inner = (float) (bounds.getHeight() - 2);
+        const float top = (float) (bounds.getY() + 1);
+        return std::pow (value, 0.333333f) * -inner + inner + top;
+    }
+
     /** Calls fn (position, step, text, upperRow) for every label of the axis at a width. */
     template <typename Fn>
     static void ForEachAxisLabel (int width, Fn&& fn);

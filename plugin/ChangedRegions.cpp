@@ -40,10 +40,13 @@ void ChangedRegions::ReadView (ZeltoMeter& engine, std::vector<float>& into) con
             add (engine.sideSpectrum);
             break;
         case 4:
+            // Where the curves pass rather than the bins: the bins fade by a hundredth at every
+            // refresh and stay small numbers long after their place on the cube-root scale
+            // stops moving.
             for (const auto& bin : engine.amplitudeHistogram.bins)
-                into.push_back (bin.load (std::memory_order_relaxed));
+                into.push_back (AmplitudeHistogram::CurveY (bin.load (std::memory_order_relaxed), bounds));
             for (const auto& memory : engine.amplitudeHistogram.peakMemory)
-                into.push_back (memory.peak);
+                into.push_back (AmplitudeHistogram::CurveY (memory.peak, bounds));
             break;
         case 5:
             add (engine.bpmCountView);

@@ -258,6 +258,68 @@ TEST_F (Editor, RepaintsOnlyWhatChangedAndEveryFrameIsAWholePaint)
     }
 }
 
+// With the host stopped the histogram fades by a hundredth at every refresh, for minutes; its
+// view is repainted while its curves still move and no longer once they stand still, and the
+// window then shows what a whole paint gives.
+TEST_F (Editor, AStoppedHistogramRepaintsOnlyWhileItsCurvesMove)
+{
+    auto& engine = processor.engine;
+    editor->setSize (300, 200);
+    engine.buttonClicked (&engine.modeButtons[4]);
+    const auto noise = signals::Noise (48000);
+    juce::MidiBuffer midi;
+    std::int64_t now = 2000000000;
+
+    for (size_t start = 0; start + 800 <= noise.size(); start += 800)
+    {
+        juce::AudioBuffer<float> buffer (2, 800);
+        buffer.copyFrom (0, 0, noise.data() + start, 800);
+        buffer.copyFrom (1, 0, noise.data() + start, 800);
+        processor.processBlock (buffer, midi);
+        editor->Refresh (now += 16666667);
+    }
+
+    juce::Image shown (juce::Image::ARGB, 300, 200, true);
+    {
+        juce::Graphics g (shown);
+        editor->paintEntireComponent (g, false);
+    }
+    ChangedRegions regions;
+    regions.Update (engine);
+
+    const auto sameAsWholePaint = [&]
+    {
+        juce::Image whole (juce::Image::ARGB, 300, 200, true);
+        juce::Graphics g (whole);
+        editor->paintEntireComponent (g, false);
+        return SamePixels (shown, whole);
+    };
+
+    int lastRepaint = 0;
+    for (int frame = 1; frame <= 60 * 180; ++frame)
+    {
+        editor->Refresh (now += 16666667);
+        const auto changed = regions.Update (engine);
+        if (Covers (changed, engine.amplitudeHistogram))
+            lastRepaint = frame;
+        if (! changed.isEmpty())
+        {
+            juce::Graphics g (shown);
+            g.reduceClipRegion (changed);
+            editor->paintEntireComponent (g, false);
+        }
+
+        if (frame % 900 == 0)
+        {
+            ASSERT_TRUE (sameAsWholePaint()) << "after " << frame << " refreshes";
+        }
+    }
+
+    EXPECT_GT (lastRepaint, 60 * 20) << "the fade is drawn";
+    EXPECT_LT (lastRepaint, 60 * 90) << "and no longer than its curves move";
+    EXPECT_TRUE (sameAsWholePaint());
+}
+
 TEST_F (Editor, PaintsBackgroundLabelsAndMeters)
 {
     auto& engine = processor.engine;

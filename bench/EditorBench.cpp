@@ -4,6 +4,7 @@
 // stopped, at the default size, at 1920 x 1080 and at the default size on a display of scale 2.
 
 #include "BenchFixture.h"
+#include "meter/ViewPainter.h"
 #include "plugin/ChangedRegions.h"
 
 #include <benchmark/benchmark.h>
@@ -216,6 +217,62 @@ void FirstFrame (benchmark::State& state)
                     + (resize ? " resize" : " click"));
 }
 
+// What a frame costs whatever the editor draws, at each size and display scale: the Linux peer
+// clears the region it repaints before every paint (argument 0); an exact picture fills the
+// view's black field before its curves (1); a picture rasterised outside the framework's
+// renderer reaches the window only through an image drawn into it, which the software renderer
+// blends pixel by pixel (2: the field's pixels, kept as RGB, the cheapest such source). Beside
+// them, the field as it is drawn now: black, the two curves and the reference lines (3).
+void EditorFloor (benchmark::State& state)
+{
+    const int what = (int) state.range (0);
+    const int width = (int) state.range (1);
+    const int height = (int) state.range (2);
+    const int scale = (int) state.range (3);
+    RunningEditor running (0, width, height);
+    const auto field = running.processor.engine.midSpectrum.getBounds();
+    juce::Image image (juce::Image::ARGB, width * scale, height * scale, true, juce::SoftwareImageType());
+    juce::Image pixels (juce::Image::RGB, field.getWidth() * scale, field.getHeight() * scale, true,
+                        juce::SoftwareImageType());
+    juce::Graphics (pixels).fillAll (juce::Colour (0xff609000));
+    const auto toField = juce::AffineTransform::scale (1.0f / (float) scale)
+                             .translated ((float) field.getX(), (float) field.getY());
+
+    for (auto _ : state)
+    {
+        if (what == 0)
+        {
+            image.clear (image.getBounds());
+            continue;
+        }
+
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+
+        if (what == 1)
+        {
+            g.setColour (juce::Colour (0xff000000));
+            g.fillRect (field.reduced (1));
+        }
+        else if (what == 2)
+        {
+            g.drawImageTransformed (pixels, toField);
+        }
+        else
+        {
+            const auto& view = running.processor.engine.midSpectrum;
+            ViewPainter::PaintCurves (
+                g, field, view.numPoints, [&view] (int i) { return view.peakMemory[i].peak; },
+                [&view] (int i) { return view.levels[i]; });
+        }
+    }
+
+    benchmark::DoNotOptimize (image.getPixelAt (field.getCentreX() * scale, field.getCentreY() * scale));
+    static const char* const names[] = { "peer clear", "field black", "field blit", "field curves" };
+    state.SetLabel (juce::String (names[what]).toStdString() + " " + std::to_string (width) + "x"
+                    + std::to_string (height) + " x" + std::to_string (scale));
+}
+
 void FrameCases (benchmark::internal::Benchmark* b)
 {
     for (int playing = 1; playing >= 0; --playing)
@@ -243,6 +300,10 @@ BENCHMARK (EditorRefresh)
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorPaint)->Apply (PaintSizes)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorFrame)->Apply (FrameCases)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorFloor)
+    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 700 }, { 450 }, { 1, 2 } })
+    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 1920 }, { 1080 }, { 1 } })
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (FirstFrame)
     ->ArgsProduct ({ benchmark::CreateDenseRange (0, ZeltoMeter::numModes - 1, 1), { 0, 1 } })
     ->Unit (benchmark::kMillisecond);

@@ -109,6 +109,16 @@ def rows(r):
                                 f"(whole repaints: {60.0 * ms(whole) / 10.0:.1f} %)",
                                 60.0 * ms(b) / 10.0, "%", limit if playing else 0.3))
 
+    # What every frame pays whatever is drawn (the peer's clear, an exact picture's black field)
+    # and what a field rasterised outside the framework would pay to reach the window, beside the
+    # field's curves as drawn now: as a share of a core at 60 Hz, no budget of their own.
+    for size, what in (("700/450/1", "700x450"), ("1920/1080/1", "1920x1080"), ("700/450/2", "700x450 at scale 2")):
+        for kind, part in enumerate(("the peer's clear", "the field's black", "a ready field's blit",
+                                     "the field's curves as drawn now")):
+            b = r.get(f"EditorFloor/{kind}/{size}")
+            if b:
+                out.append((f"floor at 60 Hz, {what}: {part}, % of a core", 60.0 * ms(b) / 10.0, "%", None))
+
     for m, name in enumerate(MODES):
         for kind, what in ((0, "a click on its button"), (1, "a resize")):
             b = r.get(f"FirstFrame/{m}/{kind}")

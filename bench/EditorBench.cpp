@@ -155,9 +155,17 @@ void EditorFrame (benchmark::State& state)
         return 1;
     };
 
-    // A stopped host: the peak bars fall back and settle within two seconds.
-    for (int i = 0; i < (playing ? 1 : 150); ++i)
+    // A stopped host: the peak bars fall back within two seconds and the histogram fades for a
+    // minute and a half; the measured frames come after, when nothing moves any more. The fade
+    // is refreshed without being painted, as a minimised window would.
+    if (playing)
         frame();
+    else
+        for (int i = 0; i < 60 * 90; ++i)
+        {
+            running.Refresh();
+            regions.Update (engine, (float) scale);
+        }
 
     int painted = 0, frames = 0;
     for (auto _ : state)

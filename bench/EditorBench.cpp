@@ -268,10 +268,7 @@ void EditorFloor (benchmark::State& state)
         }
         else
         {
-            const auto& view = running.processor.engine.midSpectrum;
-            ViewPainter::PaintCurves (
-                g, field, view.numPoints, [&view] (int i) { return view.peakMemory[i].peak; },
-                [&view] (int i) { return view.levels[i]; });
+            ViewPainter::PaintFrameCurves (g, running.processor.engine.midSpectrum);
         }
     }
 

@@ -55,6 +55,15 @@ public:
         FillCurve (g, bounds, count, juce::Colour (0xff609000), levelAt, y);
     }
 
+    /** The field of a spectrum or tempo view at its bounds: its held peaks and levels. */
+    template <typename FrameView>
+    static void PaintFrameCurves (juce::Graphics& g, const FrameView& view)
+    {
+        PaintCurves (
+            g, view.getBounds(), FrameView::numPoints, [&view] (int i) { return view.peakMemory[i].peak; },
+            [&view] (int i) { return view.levels[i]; });
+    }
+
     /** A spectrum or tempo view at its bounds: its curves, then the axis whose labels
         forEachLabel (width, lowest, highest, drawTick) produces; nothing while the view has no
         buffers or no usable rate. */
@@ -67,9 +76,7 @@ public:
             return;
 
         const auto bounds = view.getBounds();
-        PaintCurves (
-            g, bounds, FrameView::numPoints, [&view] (int i) { return view.peakMemory[i].peak; },
-            [&view] (int i) { return view.levels[i]; });
+        PaintFrameCurves (g, view);
         g.setFont (juce::Font ("Arial", 10.105f, juce::Font::bold));
 
         forEachLabel (

@@ -238,6 +238,7 @@ juce::String SettingsDocument::UtcTimestamp()
     gmtime_r (&now, &utc);
 #endif
 
-    std::strftime (text, sizeof (text), "%FT%TZ", &utc);
+    // %F and %T are C99's, which the C runtime of Windows programs built by MinGW does not know.
+    std::strftime (text, sizeof (text), "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;
 }

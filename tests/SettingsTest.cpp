@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -113,10 +115,18 @@ TEST (SettingsDocument, SixDescriptiveAttributesInKeyOrder)
                    juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFullPathName()));
     EXPECT_FALSE (Value (element, "username").containsChar (','));
 
+    // The save time reads back as the time of the save, in UTC.
     const auto date = Value (element, "date_modified");
-    EXPECT_EQ (date.length(), 20) << date;
-    EXPECT_TRUE (date.matchesWildcard ("20*-*-*T*:*:*Z", false)) << date;
-    EXPECT_EQ (date, SettingsDocument::UtcTimestamp()) << "written a moment ago";
+    int year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
+    char zone = 0;
+    ASSERT_EQ (date.length(), 20) << date;
+    ASSERT_EQ (std::sscanf (date.toRawUTF8(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hours,
+                            &minutes, &seconds, &zone),
+               7)
+        << date;
+    EXPECT_EQ (zone, 'Z') << date;
+    const juce::Time saved (year, month - 1, day, hours, minutes, seconds, 0, false);
+    EXPECT_LE (std::abs ((juce::Time::getCurrentTime() - saved).inSeconds()), 5.0) << date;
 
     processor.setRateAndBufferSizeDetails (44100.0, 512);
     EXPECT_EQ (Value (Save (processor), "samplerate"), "44100");

@@ -1,5 +1,6 @@
 #include "AudioProcessorOrvanta.h"
 
+#include "LimitLanes.h"
 #include "OrvantaSimd.h"
 #include "SettingsDocument.h"
 
@@ -28,30 +29,6 @@ float FromBits (std::uint32_t bits) noexcept
     std::memcpy (&value, &bits, sizeof (value));
     return value;
 }
-
-// An optimiser that sees a selection between a value and a limit under a comparison of the two
-// turns it into a float minimum or maximum, whatever the masks are made of; with denormals treated
-// as zero those return a denormal as zero. Hiding where the mask came from keeps the selection a
-// bitwise one. The barrier emits no instruction.
-void HideOrigin (std::uint32_t& mask) noexcept
-{
-#if defined(__GNUC__)
-    __asm__("" : "+r"(mask));
-#else
-    (void) mask;
-#endif
-}
-
-#if ORVANTA_SSE2
-void HideOrigin (__m128i& mask) noexcept
-{
-    #if defined(__GNUC__)
-    __asm__("" : "+x"(mask));
-    #else
-    (void) mask;
-    #endif
-}
-#endif
 } // namespace
 
 AudioProcessorOrvanta::AudioProcessorOrvanta (const BusesProperties& buses)
@@ -78,39 +55,17 @@ void AudioProcessorOrvanta::ProcessPerBuffer (AudioBuffer<float>&, int) {}
 float AudioProcessorOrvanta::Limit (float value, float lower, float upper) noexcept
 {
     std::uint32_t above = 0u - (std::uint32_t) (value > upper);
-    HideOrigin (above);
+    OrvantaSimd::HideOrigin (above);
     std::uint32_t bits = (Bits (value) & ~above) | (Bits (upper) & above);
     std::uint32_t below = 0u - (std::uint32_t) (FromBits (bits) < lower);
-    HideOrigin (below);
+    OrvantaSimd::HideOrigin (below);
     bits = (bits & ~below) | (Bits (lower) & below);
     return FromBits (bits);
 }
 
 void AudioProcessorOrvanta::LimitChannel (float* samples, int count, float lower, float upper) noexcept
 {
-    int i = 0;
-
-#if ORVANTA_SSE2
-    const __m128 low = _mm_set1_ps (lower);
-    const __m128 high = _mm_set1_ps (upper);
-    const __m128i lowBits = _mm_castps_si128 (low);
-    const __m128i highBits = _mm_castps_si128 (high);
-
-    for (; i + 4 <= count; i += 4)
-    {
-        const __m128 v = _mm_loadu_ps (samples + i);
-        __m128i above = _mm_castps_si128 (_mm_cmpgt_ps (v, high));
-        HideOrigin (above);
-        const __m128i limited =
-            _mm_or_si128 (_mm_and_si128 (above, highBits), _mm_andnot_si128 (above, _mm_castps_si128 (v)));
-        __m128i below = _mm_castps_si128 (_mm_cmplt_ps (_mm_castsi128_ps (limited), low));
-        HideOrigin (below);
-        _mm_storeu_ps (samples + i, _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (below, lowBits),
-                                                                    _mm_andnot_si128 (below, limited))));
-    }
-#endif
-
-    for (; i < count; ++i)
+    for (int i = LimitLanes::Limit (samples, count, lower, upper); i < count; ++i)
         samples[i] = Limit (samples[i], lower, upper);
 }
 

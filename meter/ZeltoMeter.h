@@ -96,6 +96,28 @@ public:
         silence. */
     void MeasureBlock (const float* left, const float* right, int count) noexcept;
 
+    /** [audio thread] The current spectrum or tempo view takes a block's mid, side or energy
+        signal, as MeasureSample feeds it sample by sample. */
+    void FeedView (int mode, const float* signal, int count) noexcept
+    {
+        switch (mode)
+        {
+            case 0:
+            case 1:
+            case 2:
+                midSpectrum.PushBlock (signal, count);
+                break;
+            case 3:
+                sideSpectrum.PushBlock (signal, count);
+                break;
+            case 5:
+                bpmCountView.PushBlock (signal, count);
+                break;
+            default:
+                break;
+        }
+    }
+
     /** One display refresh: meters, then the views' hand-overs. */
     void Refresh();
 
@@ -150,11 +172,6 @@ private:
     void ConfigureFilters (float sampleRate) noexcept;
     ViewShape MidSpectrumShape (float sampleRate, int rateClass) const noexcept;
     void ApplyPeakResets();
-    /** MeasureBlock with the engine's fixed filter shapes, both channels in SIMD lanes. */
-    template <bool WithHistogram>
-    void MeasureLanes (const float* left, const float* right, int count, int mode) noexcept;
-    /** The current spectrum or tempo view takes the block's mid, side or energy signal. */
-    void FeedView (int mode, const float* signal, int count) noexcept;
     static void HandOver (SpectrumView& view);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZeltoMeter)

@@ -2,15 +2,19 @@
 #include "PassThroughPatterns.h"
 #include "Signals.h"
 #include "TestPlayHead.h"
+#include "maker/OrvantaSimd.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -374,6 +378,116 @@ TEST (Engine, HarshPathAddsTheLowPassOnlyFrom64kHz)
         }
 
         EXPECT_EQ (engine.harshMeter.peakSinceRefresh[0].load(), expectedPeak) << rate;
+    }
+}
+
+/** What the measuring chain meets after the limits: noise, NaN, the limits themselves, denormals
+    and signed zeros. */
+std::vector<float> LimitedAwkwardSignal (int length, std::uint32_t seed)
+{
+    auto x = signals::Noise (length, seed);
+    const float awkward[] {
+        std::numeric_limits<float>::quiet_NaN(), 20.0f, -30.0f, 1.0e-40f, -0.0f, -2.5e-39f
+    };
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] =
+            i % 11 == 5 ? awkward[(i / 11) % std::size (awkward)] : x[i] * (i % 3000 < 1500 ? 1.0f : 1.0e-3f);
+    return x;
+}
+
+template <typename T>
+std::vector<std::uint32_t> BitsOf (std::initializer_list<T> values)
+{
+    std::vector<std::uint32_t> bits;
+    for (const T value : values)
+    {
+        std::uint64_t word = 0;
+        std::memcpy (&word, &value, sizeof (T));
+        bits.push_back ((std::uint32_t) word);
+        bits.push_back ((std::uint32_t) (word >> 32));
+    }
+    return bits;
+}
+
+/** The bits of everything the measuring chain writes: filter states, meter accumulators, the
+    histogram and the current view's capture. */
+std::vector<std::uint32_t> ChainState (ZeltoMeter& engine)
+{
+    std::vector<std::uint32_t> state;
+    auto append = [&state] (const std::vector<std::uint32_t>& bits)
+    { state.insert (state.end(), bits.begin(), bits.end()); };
+    const auto& sub = engine.subLowPass;
+    append (BitsOf ({ sub.delay1Left[0], sub.delay1Right[0], sub.delay2Left[0], sub.delay2Right[0],
+                      sub.newestLeft[0], sub.newestRight[0] }));
+
+    for (const auto* f : { &engine.harshHighPass, &engine.harshLowPass })
+        append (BitsOf ({ f->firstOrderInput[0], f->firstOrderInput[1], f->firstOrderOutput[0],
+                          f->firstOrderOutput[1] }));
+
+    for (const auto* meter : { &engine.mainMeter, &engine.harshMeter, &engine.subMeter })
+        for (int ch = 0; ch < 2; ++ch)
+            append (BitsOf ({ meter->meanSquare[ch].load(), meter->peakSinceRefresh[ch].load() }));
+
+    for (const auto& bin : engine.amplitudeHistogram.bins)
+        append (BitsOf ({ bin.load() }));
+
+    for (auto* view : { &engine.midSpectrum, &engine.sideSpectrum })
+        for (const float x : std::vector<float> (view->fifo->buffer.getReadPointer (0),
+                                                 view->fifo->buffer.getReadPointer (0) + view->fftSize))
+            append (BitsOf ({ x }));
+
+    const auto& tempo = engine.bpmCountView.fifo->buffer;
+    for (int i = 0; i < engine.bpmCountView.fftSize; ++i)
+        append (BitsOf ({ tempo.getSample (0, i) }));
+
+    return state;
+}
+
+TEST (Engine, TheVectorPathMeasuresAsThePerSamplePathBitForBit)
+{
+#if ORVANTA_LANES_TARGET != 0 && HWY_ARCH_ARM_A64
+    ASSERT_TRUE (OrvantaSimd::LanesAvailable());
+#endif
+    if (! OrvantaSimd::LanesAvailable())
+        GTEST_SKIP() << "this processor has no vector lanes: both are the per-sample path";
+
+    // Flushing denormals is where a vector minimum, maximum or fused operation would differ.
+    const juce::ScopedNoDenormals noDenormals;
+    const int length = 9000;
+    const auto left = LimitedAwkwardSignal (length, 1u);
+    const auto right = LimitedAwkwardSignal (length, 2u);
+    auto measurable = [] (float x) { return std::isnan (x) ? 0.0f : x; };
+
+    // 96 kHz adds the harsh band's low-pass; the modes feed the mid, side, histogram and energy.
+    for (const float rate : { 44100.0f, 96000.0f })
+    {
+        for (const int mode : { 0, 3, 4, 5 })
+        {
+            ZeltoMeter lanes, plain;
+            for (auto* engine : { &lanes, &plain })
+            {
+                engine->analysisMode.store (mode);
+                engine->Init (rate);
+            }
+
+            for (int start = 0, block = 0; start < length; ++block)
+            {
+                static constexpr int blockSizes[] { 1, 3, 4, 7, 256, 261, 1000, 2 };
+                const int count = std::min (blockSizes[block % 8], length - start);
+                lanes.MeasureBlock (left.data() + start, right.data() + start, count);
+
+                for (int i = start; i < start + count; ++i)
+                    plain.MeasureSample (measurable (left[(size_t) i]), measurable (right[(size_t) i]));
+
+                start += count;
+            }
+
+            const auto a = ChainState (lanes), b = ChainState (plain);
+            const auto difference = std::mismatch (a.begin(), a.end(), b.begin(), b.end());
+            EXPECT_TRUE (difference.first == a.end() && difference.second == b.end())
+                << "state word " << (difference.first - a.begin()) << " differs, " << rate << " Hz, mode "
+                << mode;
+        }
     }
 }
 

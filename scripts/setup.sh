@@ -4,13 +4,15 @@
 #
 #   setup.sh build   what building, installing and rendering need (the plug-ins, the standalone
 #                    program, the offline tool, the Debian package)
-#   setup.sh         that and what the tests, benchmarks and sanitizer builds need
+#   setup.sh arm64   what building the arm64 programs on this machine needs (Debian's cross
+#                    compiler, the libraries' arm64 packages, qemu-user to run them)
+#   setup.sh         all of these and what the tests, benchmarks and sanitizer builds need
 set -euo pipefail
 
 build_packages=(
     build-essential cmake pkg-config ccache git
     juce-modules-source
-    libfftw3-dev libexpat1-dev
+    libfftw3-dev libexpat1-dev libhwy-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev libjack-jackd2-dev
     libflac-dev libvorbis-dev libogg-dev libsndfile1-dev libebur128-dev
@@ -22,14 +24,30 @@ test_packages=(
     xvfb xauth x11-utils x11-apps python3
     lilv-utils jalv jackd2 lv2-dev sordi
     ffmpeg sox parallel fluidsynth timgm6mb-soundfont aubio-tools xdotool
-    lintian appstream desktop-file-utils man-db
+    lintian appstream desktop-file-utils man-db file
     clang libclang-rt-14-dev
 )
 
+# The libraries the arm64 build links, as Debian's arm64 packages beside the machine's own.
+arm64_libraries=(
+    libfftw3-dev libexpat1-dev libhwy-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
+    libfreetype-dev libfontconfig1-dev libasound2-dev libjack-jackd2-dev
+    libflac-dev libvorbis-dev libogg-dev libsndfile1-dev libebur128-dev libjpeg-dev libpng-dev
+    libgtest-dev libbenchmark-dev
+)
+arm64_packages=(crossbuild-essential-arm64 qemu-user "${arm64_libraries[@]/%/:arm64}")
+
+# An arm64 machine builds for itself: it needs no cross compiler and no emulator.
+if [ "$(dpkg --print-architecture)" = arm64 ]; then
+    arm64_packages=()
+fi
+
 case "${1:-all}" in
     build) packages=("${build_packages[@]}") ;;
-    all) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
-    *) echo "usage: setup.sh [build]" >&2; exit 2 ;;
+    arm64) packages=("${build_packages[@]}" "${arm64_packages[@]}") ;;
+    all) packages=("${build_packages[@]}" "${test_packages[@]}" "${arm64_packages[@]}") ;;
+    *) echo "usage: setup.sh [build|arm64]" >&2; exit 2 ;;
 esac
 
 if [ "$(id -u)" -eq 0 ]; then
@@ -42,6 +60,11 @@ missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+
+# arm64 packages install beside the machine's own once dpkg knows the architecture.
+if [[ " ${packages[*]} " == *":arm64 "* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    "${sudo_cmd[@]}" dpkg --add-architecture arm64
+fi
 
 if [ "${#missing[@]}" -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs the whole test suite through ctest: the unit
-# tests, the host-load test, the allocation test and the thread stress test; the stress test again
-# under ThreadSanitizer; the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
-# and deterministic fuzz runs of the settings reader and of a hostile host's sample stream.
+# tests, the host-load test, the allocation test and the thread stress test; the arm64 build of
+# everything, its tests under qemu-user and its Debian package; the stress test again under
+# ThreadSanitizer; the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer; and
+# deterministic fuzz runs of the settings reader and of a hostile host's sample stream.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,18 @@ jobs="${ZELTO_JOBS:-$(nproc)}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# arm64, cross-built here and run under qemu-user: the unit tests (the golden test's brief runs;
+# scripts/arm64_golden.sh runs them all), the VST3 in JUCE's hosting, the standalone program, the
+# bundle's private libraries and the arm64 Debian package.
+# An arm64 machine has just done all of this natively.
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+    arm64_start=$SECONDS
+    cmake -S . -B build-arm64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake
+    cmake --build build-arm64 -j "$jobs"
+    ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
+    echo "arm64: built and tested in $((SECONDS - arm64_start)) s"
+fi
 
 # The stress test again, built with ThreadSanitizer: any data race fails it.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_SANITIZER=thread

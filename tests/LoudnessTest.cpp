@@ -5,6 +5,7 @@
 // the rate with stated phases.
 
 #include "ChannelLayout.h"
+#include "Emulation.h"
 #include "LoudnessMeter.h"
 #include "TruePeakMeter.h"
 
@@ -78,7 +79,11 @@ TEST (Tech3341, IntegratedLoudnessAndGating)
         { "case 5: louder middle", { { -26, 20 }, { -20, 20.1 }, { -26, 20 } }, -23.0 },
     };
 
-    for (const double rate : { 48000.0, 44100.0, 96000.0 })
+    // Emulated, each rate's cases take half a minute or more: the other rates run natively.
+    const auto rates = emulatedProcessor ? std::vector<double> { 48000.0 }
+                                         : std::vector<double> { 48000.0, 44100.0, 96000.0 };
+
+    for (const double rate : rates)
     {
         for (const auto& c : cases)
         {

@@ -5,6 +5,7 @@
 
 #include "AnalysisReport.h"
 #include "AudioFiles.h"
+#include "Emulation.h"
 #include "OfflineInput.h"
 #include "OfflineOptions.h"
 #include "Signals.h"
@@ -457,7 +458,14 @@ public:
         : out (directory.getNonexistentChildFile ("stdout", ".txt"))
         , err (directory.getNonexistentChildFile ("stderr", ".txt"))
     {
-        std::vector<std::string> strings { ZELTO_SNAPSHOT_TOOL };
+        // Emulated, the tool cannot run the copies of itself it starts for a batch (the kernel
+        // would need the emulator registered): its batches run in one process there.
+        std::vector<std::string> strings;
+        for (const auto& word : juce::StringArray::fromTokens (emulatorCommand, false))
+            strings.push_back (word.toStdString());
+        strings.push_back (ZELTO_SNAPSHOT_TOOL);
+        if (emulatedProcessor && ! args.contains ("--jobs"))
+            strings.insert (strings.end(), { "--jobs", "1" });
         for (const auto& arg : args)
             strings.push_back (arg.toStdString());
 
@@ -472,7 +480,7 @@ public:
                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen (&actions, 2, err.getFullPathName().toRawUTF8(),
                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        EXPECT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy (&actions);
     }
 
@@ -608,6 +616,9 @@ TEST_F (OfflineProgram, InterruptedWhileWritingAPicture)
 }
 TEST_F (OfflineProgram, InterruptedWhileItsProcessesWriteTheirPictures)
 {
+    if (emulatedProcessor)
+        GTEST_SKIP() << "an emulated tool cannot start copies of itself";
+
     // With --jobs, the signal reaches the processes that analyse the inputs: each removes its
     // temporary file, and the batch ends as signalled.
     const auto sine = signals::Sine (440.0, 48000.0, 24000, 0.25f);

@@ -5,6 +5,7 @@
 
 #include "AudioFiles.h"
 #include "DemoSignal.h"
+#include "Emulation.h"
 #include "Signals.h"
 
 #include <gtest/gtest.h>
@@ -69,8 +70,9 @@ Figures FromFfmpeg (const juce::File& file)
 
 Figures FromTheTool (const juce::File& file)
 {
-    const auto json = juce::JSON::parse (
-        Output ("'" ZELTO_SNAPSHOT_TOOL "' --measure-only '" + file.getFullPathName() + "'"));
+    const auto json = juce::JSON::parse (Output (juce::String (emulatorCommand)
+                                                 + " '" ZELTO_SNAPSHOT_TOOL "' --measure-only '"
+                                                 + file.getFullPathName() + "'"));
     const auto& measured = json["measured"];
     return { measured["integratedLufs"],   measured["loudnessRangeLu"], measured["maxMomentaryLufs"],
              measured["maxShortTermLufs"], measured["samplePeakDbfs"],  measured["truePeakDbtp"] };

@@ -64,9 +64,7 @@ class RawModule : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const auto binary = juce::File (bundlePath)
-                                .getChildFile ("Contents/x86_64-linux/Orvanta Zelto Meter.so")
-                                .getFullPathName();
+        const auto binary = juce::File (bundlePath).getChildFile (ZELTO_VST3_BINARY).getFullPathName();
         ASSERT_TRUE (library.open (binary)) << binary;
 
         auto entry = (bool (*) (void*)) library.getFunction ("ModuleEntry");

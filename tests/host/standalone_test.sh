@@ -2,10 +2,14 @@
 # The standalone program on a virtual display: it starts without an audio device, opens its
 # window with the editor, and quits cleanly when asked (SIGINT, as Ctrl+C in a terminal does).
 #
-#   standalone_test.sh PROGRAM
+#   standalone_test.sh PROGRAM [EMULATOR...]
+#
+# A program built for another processor runs through the EMULATOR.
 set -euo pipefail
 
 program="$1"
+shift
+emulator=("$@")
 work="$(mktemp -d)"
 xvfb=""
 app=""
@@ -27,7 +31,7 @@ done
 export DISPLAY=":$(cat "$work/display")"
 
 # A home of its own, so that the program's settings file lands here.
-HOME="$work" "$program" >"$work/program.log" 2>&1 &
+HOME="$work" "${emulator[@]}" "$program" >"$work/program.log" 2>&1 &
 app=$!
 
 # The window holds the editor once it has at least the editor's default size, 700 x 450 (a new

@@ -4,11 +4,18 @@
 # manual pages readable, its dependencies computed; and where the tests run as root it installs,
 # lilv finds the LV2 plug-in and the VST3 lies in the system path, and it removes cleanly.
 #
-#   package_test.sh BUILD_DIRECTORY PLUGIN_URI
+#   package_test.sh BUILD_DIRECTORY PLUGIN_URI VST3_BINARY [EMULATOR...]
+#
+# VST3_BINARY is the module's path within its bundle (its folder names the architecture). A package
+# for another architecture is checked as far as this machine can: its programs run through the
+# EMULATOR, and it is not installed.
 set -euo pipefail
 
 build="$1"
 uri="$2"
+vst3_binary="$3"
+shift 3
+emulator=("$@")
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -25,7 +32,7 @@ echo "package: $(basename "$deb")"
 # Contents.
 dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; print substr($0, 6) }' >"$work/contents"
 for path in \
-    "./usr/lib/vst3/Orvanta Zelto Meter.vst3/Contents/x86_64-linux/Orvanta Zelto Meter.so" \
+    "./usr/lib/vst3/Orvanta Zelto Meter.vst3/$vst3_binary" \
     ./usr/lib/lv2/orvanta-zelto-meter.lv2/manifest.ttl \
     ./usr/lib/lv2/orvanta-zelto-meter.lv2/dsp.ttl \
     ./usr/lib/lv2/orvanta-zelto-meter.lv2/ui.ttl \
@@ -68,14 +75,30 @@ for page in orvanta-zelto-meter zelto-snapshot; do
     warnings="$(MANWIDTH=80 man --warnings -l "$root/share/man/man1/$page.1.gz" 2>&1 >/dev/null)"
     [ -z "$warnings" ] || fail "manual page $page: $warnings"
 done
-"$root/bin/zelto-snapshot" --version | grep -q "zelto-snapshot" || fail "zelto-snapshot does not run"
+"${emulator[@]}" "$root/bin/zelto-snapshot" --version | grep -q "zelto-snapshot" || fail "zelto-snapshot does not run"
 
-# Installed for real, where the tests may do that and the package is not installed already.
-if [ "$(id -u)" -eq 0 ] && ! dpkg -s orvanta-zelto-meter >/dev/null 2>&1; then
+# Binaries stripped, for the package's architecture.
+architecture="$(dpkg-deb -f "$deb" Architecture)"
+echo "architecture: $architecture"
+for binary in "$root/bin/zelto-snapshot" "$root/bin/orvanta-zelto-meter" "$root/lib/vst3/Orvanta Zelto Meter.vst3/$vst3_binary" \
+    "$root/lib/lv2/orvanta-zelto-meter.lv2/orvanta-zelto-meter.so"; do
+    description="$(file -b "$binary")"
+    grep -q "stripped" <<<"$description" && ! grep -q "not stripped" <<<"$description" || fail "$binary is not stripped"
+    case "$architecture" in
+        amd64) grep -q "x86-64" <<<"$description" || fail "$binary is not for x86-64: $description" ;;
+        arm64) grep -q "ARM aarch64" <<<"$description" || fail "$binary is not for arm64: $description" ;;
+        *) fail "unexpected architecture $architecture" ;;
+    esac
+done
+
+# Installed for real, where the tests may do that, the package is for this machine and it is not
+# installed already.
+if [ "$(id -u)" -eq 0 ] && [ "$architecture" = "$(dpkg --print-architecture)" ] \
+    && ! dpkg -s orvanta-zelto-meter >/dev/null 2>&1; then
     dpkg -i "$deb" >"$work/install" 2>&1 || { cat "$work/install"; fail "dpkg -i"; }
     # The system's LV2 directory alone: a copy in the home directory must not count.
     LV2_PATH=/usr/lib/lv2 lv2ls | grep -qxF "$uri" || fail "lv2ls does not list $uri"
-    [ -f "/usr/lib/vst3/Orvanta Zelto Meter.vst3/Contents/x86_64-linux/Orvanta Zelto Meter.so" ] || fail "VST3 not in /usr/lib/vst3"
+    [ -f "/usr/lib/vst3/Orvanta Zelto Meter.vst3/$vst3_binary" ] || fail "VST3 not in /usr/lib/vst3"
     command -v orvanta-zelto-meter >/dev/null || fail "orvanta-zelto-meter not on the PATH"
     zelto-snapshot --measure-only >/dev/null || fail "installed zelto-snapshot does not run"
     dpkg -r orvanta-zelto-meter >"$work/remove" 2>&1 || fail "dpkg -r"
@@ -83,7 +106,7 @@ if [ "$(id -u)" -eq 0 ] && ! dpkg -s orvanta-zelto-meter >/dev/null 2>&1; then
     [ ! -e "/usr/lib/vst3/Orvanta Zelto Meter.vst3" ] || fail "the VST3 bundle is still there after removal"
     echo "installed, found and removed"
 else
-    echo "not installed: the tests do not run as root, or the package is installed already"
+    echo "not installed: the tests do not run as root, the package is for another architecture, or it is installed already"
 fi
 
 [ "$failures" -eq 0 ]

@@ -39,6 +39,7 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_SANITIZER=fuz
     -DZELTO_STREAM_FUZZ_RUNS="${ZELTO_STREAM_FUZZ_RUNS:-600}"
 cmake --build build-fuzz -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
 ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -LE fuzz
 

@@ -14,9 +14,19 @@ work="$(mktemp -d)"
 xvfb=""
 app=""
 
+# JACK's client library keeps a metadata database in /dev/shm, shared by all of the user's
+# programs; an emulated program would leave it in its own processor's format, which the user's
+# native programs then refuse. One it made is removed; one that was there is left alone.
+jack_db="/dev/shm/jack_db-$(id -u)"
+remove_jack_db=""
+if [ ${#emulator[@]} -gt 0 ] && [ ! -e "$jack_db" ]; then
+    remove_jack_db=yes
+fi
+
 cleanup() {
     [ -n "$app" ] && kill -KILL "$app" 2>/dev/null || true
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    [ -n "$remove_jack_db" ] && rm -rf "$jack_db"
     rm -rf "$work"
 }
 trap cleanup EXIT

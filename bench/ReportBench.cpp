@@ -59,7 +59,7 @@ void FileMeasurements (benchmark::State& state)
     for (auto _ : state)
     {
         juce::String error;
-        auto input = OfflineInput::Open (TestFile(), error);
+        auto input = OfflineInput::Open (TestFile().getFullPathName(), error);
         FileMeasurement measurement (input->layout, input->sampleRate, input->positiveFullScale);
 
         while (const int frames = input->Read (block.data(), 4096))
@@ -79,7 +79,7 @@ void Decoding (benchmark::State& state)
     for (auto _ : state)
     {
         juce::String error;
-        auto input = OfflineInput::Open (TestFile(), error);
+        auto input = OfflineInput::Open (TestFile().getFullPathName(), error);
         while (input->Read (block.data(), 4096) > 0)
             benchmark::DoNotOptimize (block.data());
     }

@@ -21,8 +21,16 @@ function(zelto_gzip source target)
 endfunction()
 
 set(compressed "")
+# The offline tool's page takes its options and exit statuses from its help text.
+include(cmake/HelpToMan.cmake)
+set(ZELTO_HELP_FILE "${CMAKE_CURRENT_SOURCE_DIR}/tools/zelto-snapshot-help.txt")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZELTO_HELP_FILE}")
+zelto_help_to_man("${ZELTO_HELP_FILE}" "${CMAKE_CURRENT_SOURCE_DIR}/docs/man/zelto-snapshot.1"
+                  "${generatedDir}/zelto-snapshot.1")
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/docs/man/orvanta-zelto-meter.1" "${generatedDir}/orvanta-zelto-meter.1"
+               @ONLY)
+
 foreach(page zelto-snapshot orvanta-zelto-meter)
-    configure_file("${CMAKE_CURRENT_SOURCE_DIR}/docs/man/${page}.1" "${generatedDir}/${page}.1" @ONLY)
     zelto_gzip("${generatedDir}/${page}.1" "${generatedDir}/${page}.1.gz")
     list(APPEND compressed "${generatedDir}/${page}.1.gz")
 endforeach()

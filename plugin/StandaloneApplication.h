@@ -4,7 +4,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <ostream>
+
 /** The standalone program: one window, its settings in ~/.config/Orvanta Zelto Meter.settings.
+    --help and --version answer without opening it; without a display it says so and quits.
 
     Threads: the message thread.
 */
@@ -21,6 +24,9 @@ public:
     void shutdown() override;
 
 private:
+    /** Quits with an exit status after writing a text, instead of opening the window. */
+    void Finish (int status, const juce::String& text, std::ostream& stream);
+
     juce::ApplicationProperties properties;
     std::unique_ptr<StandaloneWindow> window;
 };

@@ -1,5 +1,6 @@
 #include "StandaloneWindow.h"
 
+#include "InputStatus.h"
 #include "PluginEditor.h"
 
 namespace
@@ -12,19 +13,6 @@ juce::Array<juce::StandalonePluginHolder::PluginInOuts> InputOnly()
     return channels;
 }
 
-/** What the bar says about the input. */
-juce::String Describe (juce::AudioDeviceManager& devices)
-{
-    auto* device = devices.getCurrentAudioDevice();
-
-    if (device == nullptr || device->getActiveInputChannels().isZero())
-        return "No audio input: choose one with Audio input...";
-
-    return device->getTypeName() + ": " + device->getName() + ", "
-           + juce::String (device->getActiveInputChannels().countNumberOfSetBits()) + " of "
-           + juce::String (device->getInputChannelNames().size()) + " inputs at "
-           + juce::String ((int) device->getCurrentSampleRate()) + " Hz";
-}
 } // namespace
 
 /** The bar and the editor under it; the editor sets the window's size limits. */
@@ -68,7 +56,8 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override
     {
-        status.setText (Describe (holder.deviceManager), juce::dontSendNotification);
+        status.setText (InputStatus::Describe (holder.deviceManager.getCurrentAudioDevice()),
+                        juce::dontSendNotification);
         holder.saveAudioDeviceState();
     }
 

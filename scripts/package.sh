@@ -28,3 +28,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZELTO_TESTS=OFF -DZELTO_LTO=
 cmake --build "$build" -j "$jobs"
 cpack --config "$build/CPackConfig.cmake" -B "$build/package"
 ls "$build"/package/*.deb
+
+# The package and a copy for the user would offer each plug-in twice.
+if [ -e "$HOME/.lv2/orvanta-zelto-meter.lv2" ] || [ -e "$HOME/.vst3/Orvanta Zelto Meter.vst3" ]; then
+    echo "Before installing the package, remove the copy that scripts/release.sh installed for" >&2
+    echo "this user: ./scripts/release.sh --uninstall" >&2
+fi

@@ -289,10 +289,11 @@ TEST (Loudness, UndefinedIsNone)
     EXPECT_FALSE (silence->MaxMomentaryLufs().has_value());
     EXPECT_FALSE (silence->MaxShortTermLufs().has_value());
 
-    // Below the absolute gate: momentary loudness exists, integrated loudness does not.
+    // Below the absolute gate nothing has a loudness, not even its loudest window.
     const auto whisper = Measure (Tone ({ { -80, 5 } }, 48000.0), 48000.0, ChannelLayout::Stereo());
     EXPECT_FALSE (whisper->IntegratedLufs().has_value());
-    EXPECT_NEAR (*whisper->MaxMomentaryLufs(), -80.0, 0.1);
+    EXPECT_FALSE (whisper->MaxMomentaryLufs().has_value());
+    EXPECT_FALSE (whisper->MaxShortTermLufs().has_value());
 
     // Shorter than one short-term window: no loudness range.
     const auto blip = Measure (Tone ({ { -20, 2 } }, 48000.0), 48000.0, ChannelLayout::Stereo());
@@ -300,5 +301,38 @@ TEST (Loudness, UndefinedIsNone)
     EXPECT_FALSE (blip->LoudnessRangeLu().has_value());
 
     EXPECT_FALSE (LoudnessMeter (ChannelLayout::Stereo(), 8.0).Valid()) << "a rate libebur128 refuses";
+}
+
+TEST (Loudness, WindowsOfSilenceBetweenTonesAreNone)
+{
+    // 5 s at -20 dBFS, 5 s of digital silence, 5 s at -20 dBFS: the filters' decaying tail must
+    // not read as -250 LUFS or lower once the windows hold only silence.
+    const double rate = 48000.0;
+    const auto frames = Tone ({ { -20, 5 }, { -300, 5 }, { -20, 5 } }, rate);
+    const auto read = [&] (double windowSeconds, auto reading, const char* what)
+    {
+        const auto readings = Every100ms (frames, rate, reading);
+        ASSERT_EQ (readings.size(), 150u);
+
+        for (size_t i = 0; i < readings.size(); ++i)
+        {
+            const double seconds = (double) (i + 1) / 10.0;
+            const bool silent = seconds >= 5.0 + windowSeconds + 0.05 && seconds < 10.0;
+            const bool tone = (seconds >= windowSeconds && seconds <= 5.0) || seconds >= 10.0 + windowSeconds;
+
+            if (silent)
+                EXPECT_EQ (readings[i], -1000.0) << what << " loudness at " << seconds << " s";
+            else if (tone)
+                EXPECT_NEAR (readings[i], -20.0, 0.1) << what << " loudness at " << seconds << " s";
+            else
+                EXPECT_TRUE (readings[i] == -1000.0 || readings[i] >= -70.0)
+                    << what << " loudness at " << seconds << " s: " << readings[i];
+        }
+    };
+
+    read (
+        0.4, [] (auto& m) { return m.MomentaryLufs(); }, "momentary");
+    read (
+        3.0, [] (auto& m) { return m.ShortTermLufs(); }, "short-term");
 }
 } // namespace

@@ -6,22 +6,27 @@
 #include "AnalysisReport.h"
 #include "AudioFiles.h"
 #include "Emulation.h"
+#include "LoudnessPicture.h"
 #include "OfflineInput.h"
 #include "OfflineOptions.h"
 #include "Signals.h"
 #include "SnapshotSession.h"
+#include "plugin/PluginEditor.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 extern char** environ;
@@ -125,6 +130,15 @@ TEST (OfflineTool, CommandLine)
                                 "--series", "--target", "--jobs", "--quiet", "loudness", "--help",
                                 "--version", "example", "Exit status", "truncated", "143" })
         EXPECT_TRUE (OfflineOptions::HelpText().contains (option)) << option;
+
+    // The help text is written out, not made from the code's values: these must match them.
+    using Editor = OrvantaZeltoMeterAudioProcessorEditor;
+    const auto limits = juce::String (Editor::minimumWidth) + "x" + juce::String (Editor::minimumHeight)
+                        + " to " + juce::String (Editor::maximumSize) + "x"
+                        + juce::String (Editor::maximumSize);
+    for (const auto& fact : { limits, "schema version " + juce::String (AnalysisReport::schemaVersion),
+                              "every core, " + juce::String (juce::SystemStats::getNumCpus()) + " here" })
+        EXPECT_TRUE (OfflineOptions::HelpText().contains (fact)) << fact;
 }
 
 class OfflineReport : public ::testing::Test
@@ -139,7 +153,7 @@ protected:
                             juce::Array<int> modes = { 0 }, bool editor = true)
     {
         juce::String error;
-        auto input = OfflineInput::Open (file, error);
+        auto input = OfflineInput::Open (file.getFullPathName(), error);
         EXPECT_NE (input, nullptr) << error;
         if (input == nullptr)
             return {};
@@ -163,7 +177,7 @@ TEST_F (OfflineReport, SineAtMinus6dBFS)
     const auto sine = signals::Sine (1000.0, 48000.0, 48000 * 10, std::pow (10.0f, -6.0f / 20.0f));
     const auto report = Analyse (audiofiles::Write (File ("sine.wav"), wavFloat, 48000.0, { sine, sine }));
 
-    EXPECT_EQ (report.file, "sine.wav");
+    EXPECT_EQ (report.file, File ("sine.wav").getFullPathName()) << "the input as given";
     EXPECT_EQ (report.sampleRate, 48000.0);
     EXPECT_EQ (report.channels, 2);
     EXPECT_EQ (*report.lengthSamples, 480000);
@@ -255,7 +269,7 @@ TEST_F (OfflineReport, LoudnessPictureAndSeries)
     const auto file = audiofiles::Write (File ("steps.wav"), wavFloat, 48000.0, { sine, sine });
 
     juce::String error;
-    auto input = OfflineInput::Open (file, error);
+    auto input = OfflineInput::Open (file.getFullPathName(), error);
     const auto pictures = File ("pictures");
     pictures.createDirectory();
     SnapshotSession::Settings settings;
@@ -294,6 +308,68 @@ TEST_F (OfflineReport, LoudnessPictureAndSeries)
     EXPECT_NEAR (row (6)[3].getDoubleValue(), -18.06, 0.01);
 }
 
+TEST (LoudnessPicture, LevelsAreSignedAndZeroHasNoSign)
+{
+    const std::tuple<double, int, const char*> cases[] {
+        { -0.0, 0, "0" }, { -0.4, 0, "0" },  { -0.04, 1, "0.0" },    { 0.04, 1, "0.0" },
+        { 5.0, 0, "+5" }, { -5.0, 0, "-5" }, { -23.04, 1, "-23.0" }, { 0.3, 1, "+0.3" },
+    };
+
+    for (const auto& [value, decimals, text] : cases)
+        EXPECT_EQ (LoudnessPicture::Db (value, decimals), text) << value << " to " << decimals << " decimals";
+}
+
+TEST (LoudnessPicture, TwoHoursKeepTheLegendOffTheData)
+{
+    // Two hours of readings that swing 10 LU every 100 ms, a true peak above the ceiling
+    // throughout: the momentary loudness is a solid band, and no letter of the legend, the
+    // labels or the title may touch it. The letters are found in the same picture drawn
+    // without the loudness.
+    FileMeasurement::Figures figures, lettersOnly;
+    for (int i = 1; i <= 72000; ++i)
+    {
+        figures.series.push_back ({ i / 10.0, i % 2 == 0 ? -20.0 : -30.0, -25.0, 1.0, 1.5, 0.01 });
+        lettersOnly.series.push_back ({ i / 10.0, std::nullopt, std::nullopt, 1.0, 1.5, 0.01 });
+    }
+
+    const auto image = LoudnessPicture::Draw ("long.wav", figures, {});
+    const auto letters = LoudnessPicture::Draw ("long.wav", lettersOnly, {});
+    const auto isData = [&] (int x, int y)
+    {
+        if (x < 0 || y < 0 || x >= image.getWidth() || y >= image.getHeight())
+            return false;
+        const auto argb = image.getPixelAt (x, y).getARGB();
+        return argb == 0xff6f9020u || argb == 0xffbbff00u;
+    };
+    // Text is grey on the background, its edges blended; the grid is one grey of its own.
+    const auto isLetter = [&] (int x, int y)
+    {
+        const auto c = letters.getPixelAt (x, y);
+        return c.getRed() == c.getGreen() && c.getGreen() == c.getBlue() && c.getRed() > 0x18
+               && c.getRed() <= 0xb0 && c.getRed() != 0x30;
+    };
+
+    int data = 0, letterPixels = 0, touching = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            data += isData (x, y) ? 1 : 0;
+            if (! isLetter (x, y))
+                continue;
+            ++letterPixels;
+            touching += isData (x, y) || isData (x - 1, y) || isData (x + 1, y) || isData (x, y - 1)
+                                || isData (x, y + 1)
+                            ? 1
+                            : 0;
+        }
+    }
+
+    EXPECT_GT (data, 20000) << "the loudness is drawn";
+    EXPECT_GT (letterPixels, 1000) << "the text is drawn";
+    EXPECT_EQ (touching, 0) << "pixels of text on or beside the data";
+}
+
 TEST_F (OfflineReport, StopsWhereAsked)
 {
     const auto file = audiofiles::Write (File ("late.wav"), wavFloat, 48000.0,
@@ -303,7 +379,7 @@ TEST_F (OfflineReport, StopsWhereAsked)
     EXPECT_FALSE (quiet.main->readoutDb.has_value()) << "silence holds nothing";
 
     juce::String error;
-    auto input = OfflineInput::Open (file, error);
+    auto input = OfflineInput::Open (file.getFullPathName(), error);
     SnapshotSession::Settings settings;
     settings.modes = { 0 };
     settings.at = 4.0;
@@ -394,6 +470,85 @@ TEST_F (OfflineReport, FilesCutShortAreAnalysedAsFarAsTheyGo)
     EXPECT_EQ (liar.truncated->dataSamples, 512);
 }
 
+/** Overwrites bytes of a file: a header's length field, as a recorder or a faulty writer left it. */
+void Patch (const juce::File& file, juce::int64 offset, juce::uint64 value, int bytes)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    for (int i = 0; i < bytes; ++i)
+        static_cast<juce::uint8*> (data.getData())[offset + i] = (juce::uint8) (value >> (8 * i));
+    file.replaceWithData (data.getData(), data.getSize());
+}
+
+/** Where a four-letter name (a chunk) first occurs in a file. */
+juce::int64 Find (const juce::File& file, const char* name)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    const auto* bytes = static_cast<const char*> (data.getData());
+    for (size_t i = 0; i + 4 <= data.getSize(); ++i)
+        if (std::memcmp (bytes + i, name, 4) == 0)
+            return (juce::int64) i;
+    return -1;
+}
+
+TEST_F (OfflineReport, HeadersThatWereNeverFinishedOrClaimTooLittle)
+{
+    // Ten seconds of a sine, 16-bit stereo, in each container, its header then damaged.
+    const auto sine = signals::Sine (1000.0, 48000.0, 48000 * 10, 0.5f);
+    const auto make = [&] (const char* name, int container) {
+        return audiofiles::Write (File (name), container | SF_FORMAT_PCM_16, 48000.0, { sine, sine });
+    };
+
+    struct Case
+    {
+        const char* name;
+        int container;
+        const char* chunk;
+        int fieldOffset, fieldBytes;
+        juce::uint64 value;
+        bool unfinished;
+        juce::int64 analysed;
+        std::optional<juce::int64> after;
+    };
+
+    const Case cases[] {
+        { "zero.wav", SF_FORMAT_WAV, "data", 4, 4, 0, true, 480000, {} },
+        { "ones.wav", SF_FORMAT_WAV, "data", 4, 4, 0xffffffffu, true, 480000, {} },
+        { "zero.rf64", SF_FORMAT_RF64, "ds64", 16, 8, 0, true, 480000, {} },
+        { "zero.w64", SF_FORMAT_W64, "data", 16, 8, 0, true, 480000, {} },
+        { "short.wav", SF_FORMAT_WAV, "data", 4, 4, 48000 * 4, false, 48000, 432000 },
+        { "whole.wav", SF_FORMAT_WAV, "data", 4, 4, 480000 * 4, false, 480000, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = make (c.name, c.container);
+        const auto chunk = Find (file, c.chunk);
+        ASSERT_GE (chunk, 0) << c.name;
+        Patch (file, chunk + c.fieldOffset, c.value, c.fieldBytes);
+
+        const auto report = Analyse (file, {}, { 0 }, false);
+        EXPECT_EQ (report.headerUnfinished, c.unfinished) << c.name;
+        EXPECT_EQ (report.analysedSamples, c.analysed) << c.name;
+        EXPECT_EQ (report.samplesAfterHeaderEnd, c.after) << c.name;
+        EXPECT_FALSE (report.truncated.has_value()) << c.name;
+    }
+
+    // Chunks after the audio (a LIST of tags) are no audio hidden by the header.
+    const auto tagged = make ("tagged.wav", SF_FORMAT_WAV);
+    juce::MemoryOutputStream list;
+    list.write ("LIST", 4);
+    list.writeInt (12);
+    list.write ("INFOISFT\x00\x00\x00\x00", 12);
+    tagged.appendData (list.getData(), list.getDataSize());
+    Patch (tagged, 4, (juce::uint64) tagged.getSize() - 8, 4);
+    const auto report = Analyse (tagged, {}, { 0 }, false);
+    EXPECT_EQ (report.analysedSamples, 480000);
+    EXPECT_FALSE (report.samplesAfterHeaderEnd.has_value());
+    EXPECT_FALSE (report.headerUnfinished);
+}
+
 TEST_F (OfflineReport, InputsThatCannotBeAnalysedSayWhy)
 {
     File ("empty.wav").create();
@@ -411,7 +566,7 @@ TEST_F (OfflineReport, InputsThatCannotBeAnalysedSayWhy)
     for (const auto& [name, message] : cases)
     {
         juce::String error;
-        EXPECT_EQ (OfflineInput::Open (File (name), error), nullptr) << name;
+        EXPECT_EQ (OfflineInput::Open (File (name).getFullPathName(), error), nullptr) << name;
         EXPECT_TRUE (error.contains (message)) << name << ": " << error;
         EXPECT_FALSE (error.containsChar ('\n')) << name;
     }
@@ -474,8 +629,10 @@ public:
             argv.push_back (s.data());
         argv.push_back (nullptr);
 
+        // In the test's directory, where relative paths name its files.
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addchdir_np (&actions, directory.getFullPathName().toRawUTF8());
         posix_spawn_file_actions_addopen (&actions, 1, out.getFullPathName().toRawUTF8(),
                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen (&actions, 2, err.getFullPathName().toRawUTF8(),
@@ -511,6 +668,52 @@ protected:
     Outcome RunTool (const juce::StringArray& args) { return Tool (args, directory.getFile()).Wait(); }
 };
 
+TEST_F (OfflineProgram, EveryInputOfABatchHasItsLineNamedAsGiven)
+{
+    // Two files of one name in two folders and one that does not exist, given relative to the
+    // working directory: a line each, in the inputs' order, named as given, the failed one with
+    // its reason and no measurements; in one process and in several.
+    for (const char* folder : { "a", "b" })
+        File (folder).createDirectory();
+    const auto tone = signals::Sine (1000.0, 48000.0, 48000, 0.5f);
+    audiofiles::Write (File ("a/01.wav"), wavFloat, 48000.0, { tone, tone });
+    audiofiles::Write (File ("b/01.wav"), wavFloat, 44100.0, { tone, tone });
+    const juce::StringArray inputs { "a/01.wav", "missing.wav", "b/01.wav" };
+    const double rates[] { 48000.0, 0.0, 44100.0 };
+
+    for (const juce::String jobs : { "1", "2" })
+    {
+        if (emulatedProcessor && jobs != "1")
+            continue;
+
+        auto args = juce::StringArray { "--measure-only", "--jobs", jobs };
+        args.addArray (inputs);
+        const auto run = RunTool (args);
+        EXPECT_EQ (run.exitCode, 1) << "jobs " << jobs;
+        const auto lines = juce::StringArray::fromLines (run.output.trim());
+        ASSERT_EQ (lines.size(), inputs.size()) << "jobs " << jobs << ": " << run.output;
+
+        for (int i = 0; i < inputs.size(); ++i)
+        {
+            const auto json = juce::JSON::parse (lines[i]);
+            EXPECT_EQ (json["file"].toString(), inputs[i]) << "jobs " << jobs;
+
+            if (rates[i] == 0.0)
+            {
+                EXPECT_EQ (json["error"].toString(), "no such file") << lines[i];
+                EXPECT_TRUE (json["measured"].isVoid()) << lines[i];
+                EXPECT_TRUE (json["sampleRate"].isVoid()) << lines[i];
+            }
+            else
+            {
+                EXPECT_TRUE (json["error"].isVoid()) << lines[i];
+                EXPECT_EQ ((double) json["sampleRate"], rates[i]) << lines[i];
+                EXPECT_TRUE (json["measured"].isObject()) << lines[i];
+            }
+        }
+    }
+}
+
 TEST_F (OfflineProgram, BatchesStatusesAndMessages)
 {
     const auto quiet = signals::Sine (440.0, 48000.0, 24000, 0.25f);
@@ -524,7 +727,7 @@ TEST_F (OfflineProgram, BatchesStatusesAndMessages)
     EXPECT_TRUE (batch.errors.isEmpty()) << batch.errors;
     const auto lines = juce::StringArray::fromLines (batch.output.trim());
     ASSERT_EQ (lines.size(), 2) << batch.output;
-    EXPECT_EQ (juce::JSON::parse (lines[0])["file"].toString(), "a.wav");
+    EXPECT_EQ (juce::JSON::parse (lines[0])["file"].toString(), a.getFullPathName());
     EXPECT_EQ ((double) juce::JSON::parse (lines[1])["sampleRate"], 96000.0);
 
     for (const char* name : { "a-spectrum.png", "a-stereo.png", "b-spectrum.png", "b-stereo.png" })
@@ -547,7 +750,9 @@ TEST_F (OfflineProgram, BatchesStatusesAndMessages)
     const auto missing = RunTool ({ "--report", File ("none.wav").getFullPathName(), a.getFullPathName() });
     EXPECT_EQ (missing.exitCode, 1);
     EXPECT_TRUE (missing.errors.contains ("none.wav: no such file")) << missing.errors;
-    EXPECT_TRUE (missing.output.contains ("\"a.wav\"")) << "the others are still analysed";
+    EXPECT_TRUE (missing.output.contains (a.getFullPathName())) << "the others are still analysed";
+    EXPECT_EQ (juce::StringArray::fromLines (missing.output.trim()).size(), 2)
+        << "the missing one has its line";
 
     // A truncated input is analysed as far as it goes, said so on standard error, exit status 3.
     const auto cut = audiofiles::Write (File ("cut.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000.0,
@@ -612,7 +817,7 @@ TEST_F (OfflineProgram, InterruptedWhileWritingAPicture)
 
     const auto lines = juce::StringArray::fromLines (run.output.trim());
     ASSERT_EQ (lines.size(), 1) << run.output;
-    EXPECT_EQ (juce::JSON::parse (lines[0])["file"].toString(), "first.wav");
+    EXPECT_TRUE (juce::JSON::parse (lines[0])["file"].toString().endsWith ("first.wav")) << lines[0];
 }
 TEST_F (OfflineProgram, InterruptedWhileItsProcessesWriteTheirPictures)
 {

@@ -239,21 +239,38 @@ juce::String AnalysisReport::ToJson() const
                              .Add ("sub", Number (highestReadoutDb[2]))
                              .ToString();
 
+    // A failed input keeps its line, so that a batch's lines match its inputs one to one.
+    const bool failed = error.has_value();
+    const auto unlessFailed = [failed] (const juce::String& value)
+    { return failed ? juce::String ("null") : value; };
+
     return JsonObject()
         .Add ("schemaVersion", juce::String (schemaVersion))
         .Add ("file", Quoted (file))
-        .Add ("format", Quoted (format))
-        .Add ("sampleRate", Number (sampleRate, 0))
-        .Add ("channels", juce::String (channels))
-        .Add ("channelLayout", Quoted (channelLayout))
-        .Add ("lengthSamples", Count (lengthSamples))
-        .Add ("lengthSeconds", Number (seconds (lengthSamples), 3))
-        .Add ("analysedSamples", Count (analysedSamples))
-        .Add ("analysedSeconds", Number (seconds (analysedSamples), 3))
-        .Add ("truncated", truncation)
-        .Add ("measured", MeasuredJson (measured))
-        .Add ("editorInput", Quoted (editorInput))
-        .Add ("editorAtEnd", editorPlayed ? editorAtEnd : "null")
-        .Add ("editorHighestReadoutDb", editorPlayed ? highest : "null")
+        .Add ("error", failed ? Quoted (*error) : juce::String ("null"))
+        .Add ("format", unlessFailed (Quoted (format)))
+        .Add ("sampleRate", unlessFailed (Number (sampleRate, 0)))
+        .Add ("channels", unlessFailed (juce::String (channels)))
+        .Add ("channelLayout", unlessFailed (Quoted (channelLayout)))
+        .Add ("lengthSamples", unlessFailed (Count (lengthSamples)))
+        .Add ("lengthSeconds", unlessFailed (Number (seconds (lengthSamples), 3)))
+        .Add ("analysedSamples", unlessFailed (Count (analysedSamples)))
+        .Add ("analysedSeconds", unlessFailed (Number (seconds (analysedSamples), 3)))
+        .Add ("truncated", unlessFailed (truncation))
+        .Add ("headerUnfinished", unlessFailed (headerUnfinished ? "true" : "false"))
+        .Add ("samplesAfterHeaderEnd", unlessFailed (Count (samplesAfterHeaderEnd)))
+        .Add ("measured", unlessFailed (MeasuredJson (measured)))
+        .Add ("editorInput", unlessFailed (Quoted (editorInput)))
+        .Add ("editorAtEnd", editorPlayed ? unlessFailed (editorAtEnd) : "null")
+        .Add ("editorHighestReadoutDb", editorPlayed ? unlessFailed (highest) : "null")
         .ToString();
+}
+
+AnalysisReport AnalysisReport::Failure (const juce::String& given, const juce::String& reason)
+{
+    AnalysisReport report;
+    report.file = given;
+    report.error = reason;
+    report.editorPlayed = false;
+    return report;
 }

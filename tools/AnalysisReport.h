@@ -16,7 +16,7 @@ class AnalysisReport
 {
 public:
     /** Raised whenever a key changes its meaning or goes away. */
-    static constexpr int schemaVersion = 2;
+    static constexpr int schemaVersion = 3;
 
     /** What a meter shows, in dB, each none where the editor draws nothing. */
     struct Meter
@@ -55,7 +55,10 @@ public:
         highest level: its tempo and level; none when nothing is drawn there. */
     static std::optional<Point> HighestTempo (const BpmCountView& view, double slowest, double fastest);
 
+    /** The input as given on the command line ("demo" for the demo). */
     juce::String file;
+    /** Why the input could not be analysed; every other value is then none. */
+    std::optional<juce::String> error;
     juce::String format;
     double sampleRate = 0.0;
     juce::String channelLayout;
@@ -64,6 +67,11 @@ public:
     std::optional<juce::int64> lengthSamples;
     juce::int64 analysedSamples = 0;
     std::optional<Truncation> truncated;
+    /** The header was never finished; the file was analysed to its end. */
+    bool headerUnfinished = false;
+    /** The samples that follow the end the header claims (not analysed), where that is not the
+        file's end. */
+    std::optional<juce::int64> samplesAfterHeaderEnd;
 
     std::optional<FileMeasurement::Figures> measured;
 
@@ -78,4 +86,7 @@ public:
 
     /** One line of JSON (no line break). */
     juce::String ToJson() const;
+
+    /** The report of an input that could not be analysed, for the reason given. */
+    static AnalysisReport Failure (const juce::String& given, const juce::String& reason);
 };

@@ -15,6 +15,16 @@ constexpr int shortTermHops = 30;
 constexpr double absoluteGateLufs = -70.0;
 
 double Energy (double lufs) { return std::isfinite (lufs) ? std::pow (10.0, (lufs + 0.691) / 10.0) : 0.0; }
+
+// A window below the absolute gate has no loudness to speak of: a filter's decaying tail after
+// the audio stops would otherwise read -250 LUFS and lower.
+std::optional<double> Gated (double lufs)
+{
+    if (! std::isfinite (lufs) || lufs < absoluteGateLufs)
+        return std::nullopt;
+
+    return lufs;
+}
 } // namespace
 
 LoudnessMeter::LoudnessMeter (const ChannelLayout& layout, double sampleRate)
@@ -87,7 +97,7 @@ std::optional<double> LoudnessMeter::Lufs (double energy)
     if (! (energy > 0.0))
         return std::nullopt;
 
-    return 10.0 * std::log10 (energy) - 0.691;
+    return Gated (10.0 * std::log10 (energy) - 0.691);
 }
 
 std::optional<double> LoudnessMeter::IntegratedLufs() const
@@ -129,21 +139,19 @@ std::optional<double> LoudnessMeter::LoudnessRangeLu() const
 std::optional<double> LoudnessMeter::MomentaryLufs() const
 {
     double lufs = -HUGE_VAL;
-    if (state == nullptr || ebur128_loudness_momentary (state, &lufs) != EBUR128_SUCCESS
-        || ! std::isfinite (lufs))
+    if (state == nullptr || ebur128_loudness_momentary (state, &lufs) != EBUR128_SUCCESS)
         return std::nullopt;
 
-    return lufs;
+    return Gated (lufs);
 }
 
 std::optional<double> LoudnessMeter::ShortTermLufs() const
 {
     double lufs = -HUGE_VAL;
-    if (state == nullptr || ebur128_loudness_shortterm (state, &lufs) != EBUR128_SUCCESS
-        || ! std::isfinite (lufs))
+    if (state == nullptr || ebur128_loudness_shortterm (state, &lufs) != EBUR128_SUCCESS)
         return std::nullopt;
 
-    return lufs;
+    return Gated (lufs);
 }
 
 // The windows that end with the input count too: the 100 ms steps may have passed them by.

@@ -36,7 +36,8 @@ public:
     /** Adds interleaved frames, every sample finite. */
     void Add (const float* interleaved, int frames);
 
-    /** Each result is none where it is undefined: no audio, or nothing above the gates. */
+    /** Each result is none where it is undefined: no audio, or nothing above the gates; a window
+        below the absolute gate (-70 LUFS) has none either. */
     std::optional<double> IntegratedLufs() const;
     std::optional<double> LoudnessRangeLu() const;
     std::optional<double> MaxMomentaryLufs() const;

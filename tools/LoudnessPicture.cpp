@@ -1,16 +1,44 @@
 #include "LoudnessPicture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace
 {
 const juce::Colour background (0xff101010), grid (0xff303030), text (0xffb0b0b0), momentary (0xff6f9020),
     shortTerm (0xffbbff00), integrated (0xffffffff), target (0xffff9000), over (0xffff3010);
 
-juce::String Db (double value, int decimals = 1)
+/** Legend entries go in rows under the time axis, never over the data. */
+constexpr int legendRowHeight = 16;
+
+struct LegendEntry
 {
-    return (value > 0.0 ? "+" : "") + juce::String (value, decimals);
+    juce::Colour colour;
+    juce::String label;
+    bool dashed = false;
+};
+
+int LegendEntryWidth (const juce::Font& font, const LegendEntry& entry)
+{
+    return 18 + font.getStringWidth (entry.label) + 18;
+}
+
+int LegendRows (const juce::Font& font, const std::vector<LegendEntry>& entries, int width)
+{
+    int rows = 1, x = 0;
+    for (const auto& entry : entries)
+    {
+        const int w = LegendEntryWidth (font, entry);
+        if (x > 0 && x + w > width)
+        {
+            ++rows;
+            x = 0;
+        }
+        x += w;
+    }
+    return rows;
 }
 
 /** The step between labelled times: the shortest of the usual ones that leaves 90 pixels or
@@ -28,16 +56,26 @@ juce::String Title (const juce::String& name, const FileMeasurement::Figures& f)
 {
     juce::StringArray parts { name };
     if (f.integratedLufs.has_value())
-        parts.add ("integrated " + Db (*f.integratedLufs) + " LUFS");
+        parts.add ("integrated " + LoudnessPicture::Db (*f.integratedLufs) + " LUFS");
     if (f.loudnessRangeLu.has_value())
         parts.add ("range " + juce::String (*f.loudnessRangeLu, 1) + " LU");
     if (f.maxShortTermLufs.has_value())
-        parts.add ("max short-term " + Db (*f.maxShortTermLufs) + " LUFS");
+        parts.add ("max short-term " + LoudnessPicture::Db (*f.maxShortTermLufs) + " LUFS");
     if (f.truePeakDbtp.has_value())
-        parts.add ("true peak " + Db (*f.truePeakDbtp) + " dBTP");
+        parts.add ("true peak " + LoudnessPicture::Db (*f.truePeakDbtp) + " dBTP");
     return parts.joinIntoString ("   ");
 }
 } // namespace
+
+juce::String LoudnessPicture::Db (double value, int decimals)
+{
+    // A value that rounds to zero is written 0, never -0.
+    // JUCE reads 0 decimal places as "as many as it takes".
+    const auto magnitude = decimals > 0 ? juce::String (std::abs (value), decimals)
+                                        : juce::String (std::llround (std::abs (value)));
+    const bool zero = magnitude.removeCharacters ("0.").isEmpty();
+    return (zero ? "" : value > 0.0 ? "+" : "-") + magnitude;
+}
 
 juce::String LoudnessPicture::Clock (double seconds)
 {
@@ -57,7 +95,30 @@ juce::Image LoudnessPicture::Draw (const juce::String& name, const FileMeasureme
 
     const auto& series = figures.series;
     const double length = series.empty() ? 0.0 : series.back().seconds;
-    const juce::Rectangle<int> plot (56, 28, settings.width - 56 - 14, settings.height - 28 - 24);
+
+    // Past two readings a column, the momentary line would fill its range solid: it is drawn as
+    // that range alone, under the short-term line.
+    const int plotWidth = settings.width - 56 - 14;
+    const bool momentaryAsRange = series.size() > 2 * (size_t) std::max (1, plotWidth);
+
+    // Over the top: a true peak above the ceiling anywhere.
+    const double ceiling = std::pow (10.0, settings.ceilingDbtp / 20.0);
+    const bool anyOver = std::any_of (series.begin(), series.end(),
+                                      [&] (const auto& step) { return step.truePeak > ceiling; });
+
+    std::vector<LegendEntry> entries {
+        { momentary, momentaryAsRange ? "momentary (400 ms), range" : "momentary (400 ms)" },
+        { shortTerm, "short-term (3 s)" },
+        { target, "target " + Db (settings.targetLufs) + " LUFS", true },
+    };
+    if (figures.integratedLufs.has_value())
+        entries.push_back ({ integrated, "integrated " + Db (*figures.integratedLufs) + " LUFS", true });
+    if (anyOver)
+        entries.push_back ({ over, "true peak above " + Db (settings.ceilingDbtp, 0) + " dBTP" });
+
+    const auto font = g.getCurrentFont();
+    const int legendHeight = LegendRows (font, entries, plotWidth) * legendRowHeight;
+    const juce::Rectangle<int> plot (56, 28, plotWidth, settings.height - 28 - 24 - legendHeight);
 
     // From 3 dB above the loudest momentary reading (5 dB steps), 45 dB down.
     double loudest = settings.targetLufs;
@@ -129,7 +190,8 @@ juce::Image LoudnessPicture::Draw (const juce::String& name, const FileMeasureme
     }
 
     g.setColour (momentary);
-    g.strokePath (momentaryLine, juce::PathStrokeType (1.0f));
+    if (! momentaryAsRange)
+        g.strokePath (momentaryLine, juce::PathStrokeType (1.0f));
     for (int column = 0; column < columns; ++column)
         if (high[(size_t) column] > low[(size_t) column])
             g.fillRect (juce::Rectangle<float> ((float) (plot.getX() + column), y (high[(size_t) column]),
@@ -138,24 +200,21 @@ juce::Image LoudnessPicture::Draw (const juce::String& name, const FileMeasureme
     g.setColour (shortTerm);
     g.strokePath (shortTermLine, juce::PathStrokeType (1.5f));
 
-    // The integrated loudness and the target, as dashed lines with their values.
-    const auto dashed = [&] (double lufs, juce::Colour colour, const juce::String& label)
+    // The target and the integrated loudness as dashed lines, named in the legend.
+    const float dashes[] { 6.0f, 4.0f };
+    const auto dashed = [&] (double lufs, juce::Colour colour)
     {
-        const float dashes[] { 6.0f, 4.0f };
         g.setColour (colour);
         g.drawDashedLine (
             juce::Line<float> ((float) plot.getX(), y (lufs), (float) plot.getRight(), y (lufs)), dashes, 2);
-        g.drawText (label, plot.getRight() - 200, (int) y (lufs) - 16, 196, 14, juce::Justification::right);
     };
 
-    dashed (settings.targetLufs, target, "target " + Db (settings.targetLufs) + " LUFS");
+    dashed (settings.targetLufs, target);
     if (figures.integratedLufs.has_value())
-        dashed (*figures.integratedLufs, integrated, "integrated " + Db (*figures.integratedLufs) + " LUFS");
+        dashed (*figures.integratedLufs, integrated);
 
     // True peaks above the ceiling, along the top.
-    const double ceiling = std::pow (10.0, settings.ceilingDbtp / 20.0);
     g.setColour (over);
-    bool anyOver = false;
     for (size_t i = 0; i < series.size(); ++i)
     {
         if (series[i].truePeak <= ceiling)
@@ -163,28 +222,36 @@ juce::Image LoudnessPicture::Draw (const juce::String& name, const FileMeasureme
 
         const float from = x (i == 0 ? 0.0 : series[i - 1].seconds), to = x (series[i].seconds);
         g.fillRect (juce::Rectangle<float> (from, (float) plot.getY(), std::max (2.0f, to - from), 6.0f));
-        anyOver = true;
     }
 
     g.restoreState();
 
-    // Title and legend.
+    // Title, and the legend in rows under the time axis.
     g.setColour (text);
     g.drawText (Title (name, figures), plot.getX(), 4, plot.getWidth(), 16, juce::Justification::left);
 
-    const int legendY = plot.getBottom() - 18;
-    const auto legend = [&] (int slot, juce::Colour colour, const juce::String& label)
+    int legendX = 0, legendY = plot.getBottom() + 24;
+    for (const auto& entry : entries)
     {
-        const int left = plot.getX() + 8 + slot * 150;
-        g.setColour (colour);
-        g.fillRect (left, legendY + 5, 14, 3);
+        const int w = LegendEntryWidth (font, entry);
+        if (legendX > 0 && legendX + w > plot.getWidth())
+        {
+            legendX = 0;
+            legendY += legendRowHeight;
+        }
+
+        const int left = plot.getX() + legendX;
+        g.setColour (entry.colour);
+        if (entry.dashed)
+            g.drawDashedLine (juce::Line<float> ((float) left, (float) legendY + 7.5f, (float) left + 14.0f,
+                                                 (float) legendY + 7.5f),
+                              dashes, 2);
+        else
+            g.fillRect (left, legendY + 6, 14, 3);
         g.setColour (text);
-        g.drawText (label, left + 18, legendY, 130, 14, juce::Justification::left);
-    };
-    legend (0, momentary, "momentary (400 ms)");
-    legend (1, shortTerm, "short-term (3 s)");
-    if (anyOver)
-        legend (2, over, "true peak above " + Db (settings.ceilingDbtp, 0) + " dBTP");
+        g.drawText (entry.label, left + 18, legendY, w - 18, 14, juce::Justification::left);
+        legendX += w;
+    }
 
     return image;
 }

@@ -6,6 +6,7 @@
 std::unique_ptr<OfflineInput> OfflineInput::Demo (double sampleRate)
 {
     auto input = std::make_unique<OfflineInput>();
+    input->given = "demo";
     input->name = "demo";
     input->format = "built-in demo";
     input->sampleRate = sampleRate;
@@ -15,9 +16,10 @@ std::unique_ptr<OfflineInput> OfflineInput::Demo (double sampleRate)
     return input;
 }
 
-std::unique_ptr<OfflineInput> OfflineInput::Open (const juce::File& path, juce::String& error)
+std::unique_ptr<OfflineInput> OfflineInput::Open (const juce::String& given, juce::String& error)
 {
-    auto reader = SoundFileReader::Open (path, error);
+    const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (given);
+    auto reader = SoundFileReader::Open (path, given, error);
 
     if (reader == nullptr)
         return nullptr;
@@ -25,12 +27,13 @@ std::unique_ptr<OfflineInput> OfflineInput::Open (const juce::File& path, juce::
     // At a rate the plug-in does not accept it would measure at another one.
     if (! OrvantaZeltoMeterAudioProcessor::AcceptsSampleRate (reader->sampleRate))
     {
-        error = path.getFullPathName() + ": sample rate " + juce::String (reader->sampleRate)
+        error = given + ": sample rate " + juce::String (reader->sampleRate)
                 + " Hz lies outside what the plug-in accepts (above 999 Hz)";
         return nullptr;
     }
 
     auto input = std::make_unique<OfflineInput>();
+    input->given = given;
     input->name = path.getFileName();
     input->stem = path.getFileNameWithoutExtension();
     input->format = reader->format;
@@ -38,6 +41,8 @@ std::unique_ptr<OfflineInput> OfflineInput::Open (const juce::File& path, juce::
     input->layout = reader->layout;
     input->readableFrames = reader->readableFrames;
     input->claimedFrames = reader->claimedFrames;
+    input->headerUnfinished = reader->headerUnfinished;
+    input->framesAfterClaimedEnd = reader->framesAfterClaimedEnd;
     input->lengthTolerance = reader->lengthTolerance;
     input->positiveFullScale = reader->positiveFullScale;
     input->file = std::move (reader);

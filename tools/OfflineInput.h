@@ -19,8 +19,9 @@ public:
     /** The built-in demo at a sample rate. */
     static std::unique_ptr<OfflineInput> Demo (double sampleRate);
 
-    /** An audio file, or nothing with a one-line reason in error. */
-    static std::unique_ptr<OfflineInput> Open (const juce::File& file, juce::String& error);
+    /** An audio file, named in the report and in messages as given (relative to the working
+        directory, or absolute); or nothing, with a one-line reason in error. */
+    static std::unique_ptr<OfflineInput> Open (const juce::String& given, juce::String& error);
 
     /** Reads the next frames, every channel interleaved; returns how many, 0 at the end. */
     int Read (float* interleaved, int frames);
@@ -28,7 +29,10 @@ public:
     /** Starts again from the first frame; false if the input cannot. */
     bool Rewind();
 
-    /** The name used for the pictures and in the report: the file's name, or "demo". */
+    /** The input as the command line gave it, by which the report and the messages name it, so
+        that a batch's lines map back to its inputs: a path, or "demo". */
+    juce::String given;
+    /** The name in the pictures' titles: the file's name, or "demo". */
     juce::String name;
     /** The file name without its extension, or empty for the demo. */
     juce::String stem;
@@ -40,6 +44,10 @@ public:
     std::optional<juce::int64> readableFrames;
     /** The frames the header claims when that is more than the file holds. */
     std::optional<juce::int64> claimedFrames;
+    /** The header was never finished: the audio was read to the file's end. */
+    bool headerUnfinished = false;
+    /** Frames after the end the header claims, which are not read. */
+    std::optional<juce::int64> framesAfterClaimedEnd;
     /** How far decoding may fall short of readableFrames in an undamaged file. */
     juce::int64 lengthTolerance = 0;
     /** The format's highest positive sample. */

@@ -1,5 +1,6 @@
 #include "OfflineOptions.h"
 
+#include "OfflineHelpText.h"
 #include "plugin/PluginEditor.h"
 
 namespace
@@ -109,75 +110,9 @@ void AddInput (const juce::String& name, OfflineOptions& options, juce::String& 
 
 juce::String OfflineOptions::HelpText()
 {
-    const char* const text =
-        "usage: zelto-snapshot [OPTION]... [--] [FILE]...\n"
-        "\n"
-        "Plays audio through the plug-in's own processor and editor offline, as a host would,\n"
-        "writes what the editor shows as PNG files, and reports each file's measurements\n"
-        "(peaks, true peak, RMS, loudness, loudness range, spectrum) and the editor's readings\n"
-        "as JSON. Without FILE it plays the built-in demo.\n"
-        "\n"
-        "FILE may be any format libsndfile reads (WAV, RF64, W64, AIFF, CAF, FLAC, Ogg Vorbis,\n"
-        "Opus, MP3 and more), found from its content whatever its name, at any rate above\n"
-        "999 Hz. The editor plays mono files as mono, stereo as stereo, and more channels as a\n"
-        "stereo reduction (Lo/Ro, named in the report); loudness and peaks are measured over\n"
-        "every channel as ITU-R BS.1770 weighs them.\n"
-        "\n"
-        "  --out DIR        write one PNG per input and mode into DIR: <mode>.png for the demo,\n"
-        "                   <file name>-<mode>.png for a file (DIR is created if missing)\n"
-        "                   example: zelto-snapshot --out shots mix.wav\n"
-        "  --mode LIST      the pictures to write: the views spectrum, low, high, stereo,\n"
-        "                   amplitude and bpm as the editor shows them, and loudness, the\n"
-        "                   file's loudness over its course; a comma list, or all (the default)\n"
-        "                   example: zelto-snapshot --mode spectrum,loudness --out shots mix.wav\n"
-        "  --size WxH       the editor's size, from LIMITS (default 700x450)\n"
-        "                   example: zelto-snapshot --size 1200x800 --out shots mix.wav\n"
-        "  --at SECONDS     stop at this point of each input instead of at its end\n"
-        "                   example: zelto-snapshot --at 30 --out shots mix.wav\n"
-        "  --report         print one line of JSON per input on standard output (schema\n"
-        "                   version 2): the file, its measurements over the analysed span\n"
-        "                   (\"measured\": dBFS, dBTP, LUFS, LU) and what the editor shows at\n"
-        "                   its end (\"editorAtEnd\"); zelto-snapshot(1) and the README\n"
-        "                   describe every key\n"
-        "                   example: zelto-snapshot --report a.wav b.flac > readings.jsonl\n"
-        "  --measure-only   the report's file measurements alone, without playing the input\n"
-        "                   through the plug-in: a few hundred times faster than real time\n"
-        "                   (\"editorAtEnd\" is null); implies --report, draws no pictures\n"
-        "                   example: zelto-snapshot --measure-only album/*.flac\n"
-        "  --series SECONDS write the readings every SECONDS (0.1 to 3600, in tenths) as CSV\n"
-        "                   into DIR: <name>-series.csv with seconds, momentary and short-term\n"
-        "                   loudness (LUFS), sample peak (dBFS), true peak (dBTP) and plain RMS\n"
-        "                   (dBFS) of each interval; needs --out\n"
-        "                   example: zelto-snapshot --series 1 --out shots mix.wav\n"
-        "  --target LUFS    the target line of the loudness picture, -70 to 0 (default -23)\n"
-        "  --jobs N         analyse N inputs at once, each in a process of its own (default:\n"
-        "                   every core, LIMITS_CORES here); the report lines keep the inputs'\n"
-        "                   order\n"
-        "  --quiet          no progress bar\n"
-        "  --rate HZ        the demo's sample rate, 1000 to 768000 (default 48000)\n"
-        "                   example: zelto-snapshot --rate 96000 --out shots\n"
-        "  --input FILE     the same as giving FILE; may be repeated\n"
-        "  --               every argument after it is a FILE, even one that starts with --\n"
-        "  --help           show this text\n"
-        "  --version        show the version\n"
-        "\n"
-        "At least one of --out and --report is needed. A progress bar appears on standard\n"
-        "error when it is a terminal; errors and notes (a truncated file, samples that are not\n"
-        "numbers, a reduction of more than two channels) go there too, one line each.\n"
-        "Pictures are written whole or not at all. Ctrl-C or SIGTERM stops at once: no\n"
-        "temporary file is left, and the report lines of finished files stay as written.\n"
-        "\n"
-        "Exit status:\n"
-        "  0    every input was analysed whole\n"
-        "  1    an input could not be analysed (the others still are)\n"
-        "  2    the command line is wrong\n"
-        "  3    every input was analysed, but one ends before its header says (truncated):\n"
-        "       it was analysed as far as it goes and its report says how far\n"
-        "  130  interrupted by Ctrl-C (SIGINT); 143 by SIGTERM\n";
-
-    return juce::String (text)
-        .replace ("LIMITS_CORES", juce::String (juce::SystemStats::getNumCpus()))
-        .replace ("LIMITS", SizeLimits());
+    return juce::String::fromUTF8 (offlineHelpText)
+        .replace ("(default: every core)",
+                  "(default: every core, " + juce::String (juce::SystemStats::getNumCpus()) + " here)");
 }
 
 OfflineOptions OfflineOptions::Parse (const juce::StringArray& args, juce::String& error)

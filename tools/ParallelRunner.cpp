@@ -1,5 +1,6 @@
 #include "ParallelRunner.h"
 
+#include "AnalysisReport.h"
 #include "Interruption.h"
 
 #include <cerrno>
@@ -24,6 +25,21 @@ struct ParallelRunner::Child
     bool finished = false;
     int status = 0;
 };
+
+namespace
+{
+/** Why a child left no report: it never started (pid 0), or how its process ended. */
+juce::String WhyItFailed (pid_t pid, int status)
+{
+    if (pid == 0)
+        return "cannot start a process for it";
+
+    if (WIFSIGNALED (status))
+        return "its process ended on signal " + juce::String (WTERMSIG (status));
+
+    return "its process ended with status " + juce::String (WEXITSTATUS (status)) + " and no report";
+}
+} // namespace
 
 ParallelRunner::ParallelRunner (const OfflineOptions& optionsToUse)
     : options (optionsToUse)
@@ -96,6 +112,7 @@ int ParallelRunner::Run()
             {
                 std::fprintf (stderr, "zelto-snapshot: %s: cannot start a process for it\n",
                               options.inputs[started].toRawUTF8());
+                child.pid = 0;
                 child.finished = true;
                 child.status = OfflineOptions::exitFailed;
             }
@@ -153,11 +170,19 @@ int ParallelRunner::Run()
             if (! child.finished)
                 break;
 
-            std::fwrite (child.text.data(), 1, child.text.size(), stdout);
-            std::fflush (stdout);
-
             const int code =
                 WIFEXITED (child.status) ? WEXITSTATUS (child.status) : OfflineOptions::exitFailed;
+
+            // A process that could not start or ended without its line still leaves one.
+            if (options.report && child.text.empty() && ! Interruption::Requested())
+                child.text = (AnalysisReport::Failure (options.inputs[nextToPrint],
+                                                       WhyItFailed (child.pid, child.status))
+                                  .ToJson()
+                              + "\n")
+                                 .toStdString();
+
+            std::fwrite (child.text.data(), 1, child.text.size(), stdout);
+            std::fflush (stdout);
             if (code == OfflineOptions::exitTruncated && status == OfflineOptions::exitAnalysed)
                 status = code;
             else if (code != OfflineOptions::exitAnalysed && code != OfflineOptions::exitTruncated)

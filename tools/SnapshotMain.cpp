@@ -41,6 +41,14 @@ bool NamesAreDistinct (const juce::StringArray& inputs, juce::String& error)
     return true;
 }
 
+/** One whole line at a time, so that a reader never sees half a report. */
+void WriteReport (const AnalysisReport& report)
+{
+    const auto line = report.ToJson() + "\n";
+    std::fwrite (line.toRawUTF8(), 1, line.getNumBytesAsUTF8(), stdout);
+    std::fflush (stdout);
+}
+
 juce::String Duration (juce::int64 samples, double rate)
 {
     return juce::String ((double) samples / rate, 3) + " s";
@@ -57,22 +65,37 @@ void PrintNotes (const OfflineInput& input, const AnalysisReport& report)
                                  ? "its header claims " + juce::String (*t.headerSamples) + " samples ("
                                        + Duration (*t.headerSamples, input.sampleRate) + ")"
                                  : juce::String ("its stream has no end");
-        PrintError (input.name + ": truncated: " + claimed + ", the file holds "
+        PrintError (input.given + ": truncated: " + claimed + ", the file holds "
                     + juce::String (t.dataSamples) + " (" + Duration (t.dataSamples, input.sampleRate)
                     + "); analysed as far as it goes");
     }
+
+    const auto length = report.lengthSamples.value_or (report.analysedSamples);
+
+    if (report.headerUnfinished)
+        PrintError (input.given
+                    + ": its header was never finished (a recording cut off?): read to the end of the file, "
+                    + juce::String (length) + " samples (" + Duration (length, input.sampleRate) + ")");
+
+    if (report.samplesAfterHeaderEnd.has_value())
+        PrintError (input.given + ": its header claims " + juce::String (length) + " samples ("
+                    + Duration (length, input.sampleRate) + "), but "
+                    + juce::String (*report.samplesAfterHeaderEnd) + " more ("
+                    + Duration (*report.samplesAfterHeaderEnd, input.sampleRate)
+                    + ") follow its end; analysed as far as the header says");
 
     long long nonFinite = 0;
     for (const auto& channel : report.measured->channels)
         nonFinite += channel.nonFiniteSamples;
 
     if (nonFinite > 0)
-        PrintError (input.name + ": " + juce::String (nonFinite)
+        PrintError (input.given + ": " + juce::String (nonFinite)
                     + " samples are not finite (NaN or infinite): counted, and measured as silence");
 
     if (input.layout.IsReduced())
-        PrintError (input.name + ": " + juce::String (input.Channels()) + " channels (" + report.channelLayout
-                    + "): loudness and peaks over all of them; the editor shows " + report.editorInput);
+        PrintError (input.given + ": " + juce::String (input.Channels()) + " channels ("
+                    + report.channelLayout + "): loudness and peaks over all of them; the editor shows "
+                    + report.editorInput);
 }
 } // namespace
 
@@ -128,12 +151,12 @@ int main (int argc, char** argv)
     for (int i = 0; i < count && ! Interruption::Requested(); ++i)
     {
         std::unique_ptr<OfflineInput> input;
+        const auto given = options.inputs.isEmpty() ? juce::String ("demo") : options.inputs[i];
 
         if (options.inputs.isEmpty())
             input = OfflineInput::Demo (options.demoRate.value_or (48000.0));
         else
-            input = OfflineInput::Open (
-                juce::File::getCurrentWorkingDirectory().getChildFile (options.inputs[i]), error);
+            input = OfflineInput::Open (given, error);
 
         AnalysisReport report;
 
@@ -144,21 +167,22 @@ int main (int argc, char** argv)
 
             PrintError (error);
             status = OfflineOptions::exitFailed;
+
+            if (options.report)
+                WriteReport (AnalysisReport::Failure (
+                    given, error.fromFirstOccurrenceOf (given + ": ", false, false)));
+
             continue;
         }
 
         PrintNotes (*input, report);
 
-        if (report.truncated.has_value() && status == OfflineOptions::exitAnalysed)
+        if ((report.truncated.has_value() || report.samplesAfterHeaderEnd.has_value())
+            && status == OfflineOptions::exitAnalysed)
             status = OfflineOptions::exitTruncated;
 
         if (options.report)
-        {
-            // One whole line at a time, so that a reader never sees half a report.
-            const auto line = report.ToJson() + "\n";
-            std::fwrite (line.toRawUTF8(), 1, line.getNumBytesAsUTF8(), stdout);
-            std::fflush (stdout);
-        }
+            WriteReport (report);
     }
 
     if (Interruption::Requested())

@@ -267,7 +267,7 @@ bool SnapshotSession::Run (OfflineInput& input, AnalysisReport& report, juce::St
 
     const auto beyondTheEnd = [&] (juce::int64 length)
     {
-        error = input.name + ": --at " + juce::String (*settings.at) + " lies beyond its end ("
+        error = input.given + ": --at " + juce::String (*settings.at) + " lies beyond its end ("
                 + juce::String ((double) length / input.sampleRate, 3) + " s)";
         return false;
     };
@@ -300,7 +300,7 @@ bool SnapshotSession::Run (OfflineInput& input, AnalysisReport& report, juce::St
 
     if (! played)
     {
-        error = input.name + ": interrupted";
+        error = input.given + ": interrupted";
         return false;
     }
 
@@ -393,7 +393,7 @@ juce::String SnapshotSession::SeriesCsv (const std::vector<FileMeasurement::Step
 
 void SnapshotSession::FillReport (const OfflineInput& input, Player& player, AnalysisReport& report) const
 {
-    report.file = input.name;
+    report.file = input.given;
     report.format = input.format;
     report.sampleRate = input.sampleRate;
     report.channels = input.Channels();
@@ -404,6 +404,8 @@ void SnapshotSession::FillReport (const OfflineInput& input, Player& player, Ana
     report.lengthSamples = player.inputLength.has_value() ? player.inputLength : input.readableFrames;
     report.measured = player.measurement.Finish();
     report.analysedSamples = report.measured->frames;
+    report.headerUnfinished = input.headerUnfinished;
+    report.samplesAfterHeaderEnd = input.framesAfterClaimedEnd;
 
     // A header that claims more than the file holds, a decoder that ends early, or a stream that
     // has no end.

@@ -1,7 +1,10 @@
 #include "SoundFileReader.h"
 
+#include "ContainerHeader.h"
+
 #include <sndfile.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -124,40 +127,112 @@ std::vector<int> ChannelMap (SNDFILE* handle, int channels)
 }
 } // namespace
 
-std::unique_ptr<SoundFileReader> SoundFileReader::Open (const juce::File& file, juce::String& error)
+/** The file as libsndfile reads it through its virtual I/O, with some of its header's bytes
+    replaced. */
+struct SoundFileReader::PatchedFile
 {
-    const auto path = file.getFullPathName();
+    PatchedFile (const juce::File& file, std::vector<ContainerHeader::Patch> patchesToApply)
+        : in (file)
+        , size ((sf_count_t) file.getSize())
+        , patches (std::move (patchesToApply))
+    {
+    }
 
+    static sf_count_t Length (void* self) { return static_cast<PatchedFile*> (self)->size; }
+
+    static sf_count_t Seek (sf_count_t offset, int whence, void* self)
+    {
+        auto& file = *static_cast<PatchedFile*> (self);
+        const sf_count_t base = whence == SEEK_CUR ? file.position : whence == SEEK_END ? file.size : 0;
+        file.position = std::clamp<sf_count_t> (base + offset, 0, file.size);
+        return file.position;
+    }
+
+    static sf_count_t Read (void* destination, sf_count_t count, void* self)
+    {
+        auto& file = *static_cast<PatchedFile*> (self);
+        auto* bytes = static_cast<std::uint8_t*> (destination);
+        if (! file.in.setPosition (file.position))
+            return 0;
+
+        const auto got = (sf_count_t) file.in.read (bytes, (size_t) count);
+        for (const auto& patch : file.patches)
+            for (size_t i = 0; i < patch.bytes.size(); ++i)
+                if (const auto at = patch.offset + (sf_count_t) i - file.position; at >= 0 && at < got)
+                    bytes[at] = patch.bytes[i];
+
+        file.position += std::max<sf_count_t> (got, 0);
+        return std::max<sf_count_t> (got, 0);
+    }
+
+    static sf_count_t Write (const void*, sf_count_t, void*) { return 0; }
+    static sf_count_t Tell (void* self) { return static_cast<PatchedFile*> (self)->position; }
+
+    juce::FileInputStream in;
+    sf_count_t size;
+    sf_count_t position = 0;
+    std::vector<ContainerHeader::Patch> patches;
+};
+
+std::unique_ptr<SoundFileReader> SoundFileReader::Open (const juce::File& file, const juce::String& given,
+                                                        juce::String& error)
+{
     if (file.isDirectory())
     {
-        error = path + ": is a directory, not an audio file";
+        error = given + ": is a directory, not an audio file";
         return nullptr;
     }
 
     if (! file.exists())
     {
-        error = path + ": no such file";
+        error = given + ": no such file";
+        return nullptr;
+    }
+
+    // A file that cannot be opened says why (permissions, most often) rather than being taken
+    // for something that is not audio.
+    if (const juce::FileInputStream stream (file); stream.failedToOpen())
+    {
+        const auto reason = stream.getStatus().getErrorMessage();
+        error = given + ": cannot be read: " + reason.substring (0, 1).toLowerCase() + reason.substring (1);
         return nullptr;
     }
 
     if (file.getSize() == 0)
     {
-        error = path + ": is empty (0 bytes)";
+        error = given + ": is empty (0 bytes)";
         return nullptr;
     }
 
+    // An unfinished header is read as if it had been finished: its audio runs to the file's end.
+    const auto header = ContainerHeader::Inspect (file);
+    std::unique_ptr<PatchedFile> patched;
     SF_INFO info {};
-    SNDFILE* handle = sf_open (path.toRawUTF8(), SFM_READ, &info);
+    SNDFILE* handle = nullptr;
+
+    if (header.patches.empty())
+    {
+        handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    }
+    else
+    {
+        patched = std::make_unique<PatchedFile> (file, header.patches);
+        static SF_VIRTUAL_IO io { PatchedFile::Length, PatchedFile::Seek, PatchedFile::Read,
+                                  PatchedFile::Write, PatchedFile::Tell };
+        handle = sf_open_virtual (&io, SFM_READ, &info, patched.get());
+    }
 
     if (handle == nullptr)
     {
         const juce::String reason (sf_strerror (nullptr));
-        error = path + ": not an audio file this tool can read (" + reason.trimCharactersAtEnd (".") + ")";
+        error = given + ": not an audio file this tool can read (" + reason.trimCharactersAtEnd (".") + ")";
         return nullptr;
     }
 
     std::unique_ptr<SoundFileReader> reader (new SoundFileReader());
     reader->handle = handle;
+    reader->patched = std::move (patched);
+    reader->headerUnfinished = header.length == ContainerHeader::Length::unfinished;
     reader->format = FormatName (handle, info.format & SF_FORMAT_TYPEMASK) + ", "
                      + FormatName (handle, info.format & SF_FORMAT_SUBMASK);
     reader->sampleRate = info.samplerate;
@@ -175,13 +250,17 @@ std::unique_ptr<SoundFileReader> SoundFileReader::Open (const juce::File& file, 
                                             BytesPerSample (info.format & SF_FORMAT_SUBMASK) * info.channels,
                                             (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_W64);
 
-        if (claimed > info.frames)
+        if (claimed > info.frames && ! reader->headerUnfinished)
             reader->claimedFrames = claimed;
+
+        const int bytesPerFrame = BytesPerSample (info.format & SF_FORMAT_SUBMASK) * info.channels;
+        if (header.length == ContainerHeader::Length::audioAfterClaimedEnd && bytesPerFrame > 0)
+            reader->framesAfterClaimedEnd = header.bytesAfterClaimedEnd / bytesPerFrame;
     }
 
     if (info.frames == 0)
     {
-        error = path + ": holds no audio (0 samples)";
+        error = given + ": holds no audio (0 samples)";
         return nullptr;
     }
 

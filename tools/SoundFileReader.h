@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
 
 typedef struct sf_private_tag SNDFILE;
@@ -12,17 +13,20 @@ typedef struct sf_private_tag SNDFILE;
     formats scaled so that the most negative code is -1, floats as they are). The format is found
     from the file's content, whatever its name says.
 
-    A header may promise more audio than the file holds (a file cut short, a length field that
-    was never written). The reader then reads what is there and says what the header claimed:
-    it never makes up the rest.
+    A header may promise more audio than the file holds (a file cut short). The reader then reads
+    what is there and says what the header claimed: it never makes up the rest. A WAVE, RF64 or
+    Wave64 header that was never finished (its length left at 0 or all ones) is read to the
+    file's end; one that claims less than the file holds is read as far as it claims, and the
+    rest is counted.
 
     Threads: one thread at a time.
 */
 class SoundFileReader
 {
 public:
-    /** The file, or nothing with a one-line reason in error. */
-    static std::unique_ptr<SoundFileReader> Open (const juce::File& file, juce::String& error);
+    /** The file, or nothing with a one-line reason in error, which names the file as given. */
+    static std::unique_ptr<SoundFileReader> Open (const juce::File& file, const juce::String& given,
+                                                  juce::String& error);
 
     ~SoundFileReader();
 
@@ -44,6 +48,12 @@ public:
     std::optional<juce::int64> readableFrames;
     /** The frames the header claims when that is more than the file holds. */
     std::optional<juce::int64> claimedFrames;
+    /** The header was never finished (a recording that lost its power): its audio is read to the
+        file's end. */
+    bool headerUnfinished = false;
+    /** The frames that follow the end the header claims, which is not the file's end: they are
+        not read. */
+    std::optional<juce::int64> framesAfterClaimedEnd;
     /** Frames a decoder may fall short of its header's length without the file being damaged:
         MPEG audio counts its length in whole frames of 1152 samples. */
     juce::int64 lengthTolerance = 0;
@@ -52,7 +62,11 @@ public:
     float positiveFullScale = 1.0f;
 
 private:
+    struct PatchedFile;
+
     SoundFileReader() = default;
 
     SNDFILE* handle = nullptr;
+    /** The file behind handle when libsndfile reads it with a mended header. */
+    std::unique_ptr<PatchedFile> patched;
 };

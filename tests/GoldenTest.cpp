@@ -391,25 +391,28 @@ juce::AudioBuffer<float> Signal (const juce::String& name, double rate)
 }
 
 // The reference is x86-64 Linux, where the tables were recorded and every digest must match. On
-// other processors the transforms' last bits may differ (another platform's FFT kernels), most in
-// the quietest bins, whose levels come from the smallest magnitudes. There the views' values must
-// lie within a sixty-fourth of a device pixel of the reference's (drawnTolerance), the reference's
-// values must paint the recorded pixels exactly, and the picture painted from this platform's
-// values may differ from that one by pixelTolerance levels at most. Output, meters and histogram
-// involve no transform and match everywhere.
+// other processors the transforms' last bits may differ (another platform's FFT kernels). The
+// rounding error of a transform is a share of its largest bins, so the quietest bins, whose levels
+// come from the smallest magnitudes, carry it most, and the decibel scale enlarges it there: over
+// the whole demo the High zoom's quiet bins move by a tenth of a pixel. The views' values must lie
+// within an eighth of a device pixel of the reference's (drawnTolerance), a shift no one can see
+// in a curve redrawn 60 times a second; the reference's values must paint the recorded pixels
+// exactly, and the picture painted from this platform's values may differ from that one by
+// pixelTolerance levels at most. Output, meters and histogram involve no transform and match
+// everywhere.
 #if JUCE_LINUX && (defined(__x86_64__) || defined(_M_X64))
 constexpr bool referencePlatform = true;
 #else
 constexpr bool referencePlatform = false;
 #endif
 
-constexpr float drawnTolerance = 1.0f / 64.0f;
+constexpr float drawnTolerance = 1.0f / 8.0f;
 
 // A curve's edge that moves by d device pixels changes the share of an edge pixel it covers by d
 // at most, so that pixel's colour by d times the largest contrast a curve's edge has: the level
-// curve's green (0x90) over the black field, 144 levels, which gives 2.25 levels at d = 1/64;
-// the rasteriser's coverage steps of 1/256 and its rounding add one level.
-constexpr int pixelTolerance = 4;
+// curve's green (0x90) over the black field, 144 levels, which gives 18 levels at d = 1/8; the
+// rasteriser's coverage steps of 1/256 and its rounding add one level.
+constexpr int pixelTolerance = 19;
 
 /** Writes the two tables into a folder, from this platform's runs. */
 class TablePrinter

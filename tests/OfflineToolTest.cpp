@@ -714,6 +714,22 @@ TEST_F (OfflineProgram, EveryInputOfABatchHasItsLineNamedAsGiven)
     }
 }
 
+TEST_F (OfflineProgram, AFailureThatNamesAnotherFileKeepsItsReason)
+{
+    // A folder with a file in it where the picture should go: the picture cannot be written, and
+    // the report line says so in full.
+    const auto tone = signals::Sine (1000.0, 48000.0, 4800, 0.5f);
+    audiofiles::Write (File ("c.wav"), wavFloat, 48000.0, { tone, tone });
+    File ("shots/c-spectrum.png/kept").create();
+
+    const auto run =
+        RunTool ({ "--report", "--mode", "spectrum", "--at", "0.05", "--out", "shots", "c.wav" });
+    EXPECT_EQ (run.exitCode, 1) << run.errors;
+    const auto json = juce::JSON::parse (run.output.trim());
+    EXPECT_EQ (json["file"].toString(), "c.wav");
+    EXPECT_TRUE (json["error"].toString().endsWith ("c-spectrum.png: cannot be written")) << run.output;
+}
+
 TEST_F (OfflineProgram, BatchesStatusesAndMessages)
 {
     const auto quiet = signals::Sine (440.0, 48000.0, 24000, 0.25f);

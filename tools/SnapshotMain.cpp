@@ -41,6 +41,14 @@ bool NamesAreDistinct (const juce::StringArray& inputs, juce::String& error)
     return true;
 }
 
+/** The reason in an error message, without the input it names first (the report names it);
+    a message that names another file (a picture that cannot be written) stays whole. */
+juce::String WithoutInput (const juce::String& error, const juce::String& given)
+{
+    const auto prefix = given + ": ";
+    return error.startsWith (prefix) ? error.substring (prefix.length()) : error;
+}
+
 /** One whole line at a time, so that a reader never sees half a report. */
 void WriteReport (const AnalysisReport& report)
 {
@@ -169,8 +177,7 @@ int main (int argc, char** argv)
             status = OfflineOptions::exitFailed;
 
             if (options.report)
-                WriteReport (AnalysisReport::Failure (
-                    given, error.fromFirstOccurrenceOf (given + ": ", false, false)));
+                WriteReport (AnalysisReport::Failure (given, WithoutInput (error, given)));
 
             continue;
         }

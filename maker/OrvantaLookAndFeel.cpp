@@ -40,8 +40,10 @@ juce::String OrvantaLookAndFeel::InstalledFamilyFor (const juce::String& family)
     if (installed.contains (family))
         return family;
 
-    // Liberation Sans has the metrics of the two families the design names.
-    for (const auto* candidate : { "Liberation Sans", "Arimo", "DejaVu Sans", "FreeSans", "Noto Sans" })
+    // Liberation Sans and Arial have the metrics of the two families the design names; Segoe UI is
+    // on every Windows, so no system falls through to whatever font happens to be listed first.
+    for (const auto* candidate :
+         { "Liberation Sans", "Arial", "Arimo", "DejaVu Sans", "FreeSans", "Noto Sans", "Segoe UI" })
         if (installed.contains (candidate))
             return candidate;
 

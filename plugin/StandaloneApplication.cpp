@@ -9,14 +9,30 @@ juce::String ProgramName()
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
 }
 
+// Where each system keeps a program's settings: ~/.config on Linux, as JUCE's own standalone
+// program kept them there (so a device chosen before is kept), %APPDATA% on Windows.
+#if JUCE_WINDOWS
+constexpr auto settingsFolder = JucePlugin_Name;
+constexpr auto settingsPlace = "%APPDATA%\\" JucePlugin_Name "\\" JucePlugin_Name ".settings";
+constexpr auto audioSystems = "Windows Audio or DirectSound";
+#else
+constexpr auto settingsFolder = "~/.config";
+constexpr auto settingsPlace = "~/.config/" JucePlugin_Name ".settings";
+constexpr auto audioSystems = "ALSA or JACK";
+#endif
+
 juce::String Usage()
 {
     return "Usage: " + ProgramName()
            + " [--help | --version]\n"
              "\n"
-             "Level meters and analysis views of an audio input (ALSA or JACK), in a window.\n"
+             "Level meters and analysis views of an audio input ("
+           + audioSystems
+           + "), in a window.\n"
              "The audio device is opened for input only; the button \"Audio input...\" chooses it\n"
-             "and its channels, and the choice is kept in ~/.config/" JucePlugin_Name ".settings.\n"
+             "and its channels, and the choice is kept in "
+           + settingsPlace
+           + ".\n"
              "\n"
              "  --help      show this text\n"
              "  --version   show the version\n"
@@ -38,11 +54,10 @@ juce::String DisplayProblem()
 
 StandaloneApplication::StandaloneApplication()
 {
-    // Where JUCE's own standalone program kept them, so that a device chosen before is kept.
     juce::PropertiesFile::Options options;
     options.applicationName = JucePlugin_Name;
     options.filenameSuffix = ".settings";
-    options.folderName = "~/.config";
+    options.folderName = settingsFolder;
     properties.setStorageParameters (options);
 }
 

@@ -6,7 +6,8 @@
 
 #include <ostream>
 
-/** The standalone program: one window, its settings in ~/.config/Orvanta Zelto Meter.settings.
+/** The standalone program: one window, its settings in ~/.config/Orvanta Zelto Meter.settings
+    (on Windows in %APPDATA%\Orvanta Zelto Meter).
     --help and --version answer without opening it; without a display it says so and quits.
 
     Threads: the message thread.

@@ -6,6 +6,9 @@
 #                    program, the offline tool, the Debian package)
 #   setup.sh arm64   what building the arm64 programs on this machine needs (Debian's cross
 #                    compiler, the libraries' arm64 packages, qemu-user to run them)
+#   setup.sh windows what building the Windows programs on this machine needs (Debian's MinGW-w64
+#                    cross compiler and zlib, what scripts/windows_deps.sh builds the other
+#                    libraries with, Wine and a virtual display to run them)
 #   setup.sh         all of these and what the tests, benchmarks and sanitizer builds need
 set -euo pipefail
 
@@ -38,6 +41,13 @@ arm64_libraries=(
 )
 arm64_packages=(crossbuild-essential-arm64 qemu-user "${arm64_libraries[@]/%/:arm64}")
 
+# The Windows libraries that Debian ships only as sources are built by scripts/windows_deps.sh,
+# with dpkg-source to unpack them; GoogleTest is built from Debian's sources of it.
+windows_packages=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    dpkg-dev googletest wine wine64 xvfb xauth x11-apps x11-utils ffmpeg python3
+)
+
 # An arm64 machine builds for itself: it needs no cross compiler and no emulator.
 if [ "$(dpkg --print-architecture)" = arm64 ]; then
     arm64_packages=()
@@ -46,8 +56,9 @@ fi
 case "${1:-all}" in
     build) packages=("${build_packages[@]}") ;;
     arm64) packages=("${build_packages[@]}" "${arm64_packages[@]}") ;;
-    all) packages=("${build_packages[@]}" "${test_packages[@]}" "${arm64_packages[@]}") ;;
-    *) echo "usage: setup.sh [build|arm64]" >&2; exit 2 ;;
+    windows) packages=("${build_packages[@]}" "${windows_packages[@]}") ;;
+    all) packages=("${build_packages[@]}" "${test_packages[@]}" "${arm64_packages[@]}" "${windows_packages[@]}") ;;
+    *) echo "usage: setup.sh [build|arm64|windows]" >&2; exit 2 ;;
 esac
 
 if [ "$(id -u)" -eq 0 ]; then

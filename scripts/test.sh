@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs the whole test suite through ctest: the unit
 # tests, the host-load test, the allocation test and the thread stress test; the arm64 build of
-# everything, its tests under qemu-user and its Debian package; the stress test again under
+# everything, its tests under qemu-user and its Debian package; the Windows build (its libraries
+# built once from Debian's sources), its zip and its tests under Wine; the stress test again under
 # ThreadSanitizer; the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer; and
 # deterministic fuzz runs of the settings reader and of a hostile host's sample stream.
 set -euo pipefail
@@ -25,6 +26,19 @@ if [ "$(dpkg --print-architecture)" = amd64 ]; then
     cmake --build build-arm64 -j "$jobs"
     ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
     echo "arm64: built and tested in $((SECONDS - arm64_start)) s"
+fi
+
+# Windows x64, cross-built here with MinGW-w64 and run under Wine: the VST3 in JUCE's hosting, the
+# golden test's brief runs and the plug-in's tests where Windows may differ, the standalone
+# program's first frame; and the zip a Windows user downloads.
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+    windows_start=$SECONDS
+    windows_deps="$(./scripts/windows_deps.sh | tail -n 1)"
+    cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake -DZELTO_WINDOWS_DEPS="$windows_deps"
+    cmake --build build-windows -j "$jobs"
+    ctest --test-dir build-windows --output-on-failure -j "$jobs"
+    echo "windows: built and tested in $((SECONDS - windows_start)) s"
 fi
 
 # The stress test again, built with ThreadSanitizer: any data race fails it.

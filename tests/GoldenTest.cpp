@@ -165,6 +165,19 @@ bool WithFrameView (ZeltoMeter& engine, int mode, Fn&& fn)
     }
 }
 
+/** What the three meters show at the end of a run: per meter the RMS, peak and held bars of both
+    channels, then the held peak's readout in dB. */
+constexpr int valuesPerMeter = 7;
+constexpr int meterValues = 3 * valuesPerMeter;
+
+template <typename Fn>
+void ForEachMeter (ZeltoMeter& engine, Fn&& fn)
+{
+    int index = 0;
+    for (auto* meter : { &engine.mainMeter, &engine.harshMeter, &engine.subMeter })
+        fn (*meter, index++ * valuesPerMeter);
+}
+
 std::uint64_t PixelDigest (const juce::Image& image)
 {
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
@@ -266,6 +279,56 @@ public:
         return values;
     }
 
+    std::vector<float> Meters()
+    {
+        std::vector<float> values ((size_t) meterValues);
+        ForEachMeter (processor.engine,
+                      [&values] (const VuMeter& m, int at)
+                      {
+                          for (int ch = 0; ch < 2; ++ch)
+                          {
+                              values[(size_t) (at + ch)] = m.rmsDisplay[ch];
+                              values[(size_t) (at + 2 + ch)] = m.peakDisplay[ch];
+                              values[(size_t) (at + 4 + ch)] = m.heldPeak[ch];
+                          }
+                          values[(size_t) (at + 6)] = m.heldPeakDb;
+                      });
+        return values;
+    }
+
+    /** Puts the given values on the meters, as if they had measured them. */
+    void ShowMeters (const std::vector<float>& values)
+    {
+        ForEachMeter (processor.engine,
+                      [&values] (VuMeter& m, int at)
+                      {
+                          for (int ch = 0; ch < 2; ++ch)
+                          {
+                              m.rmsDisplay[ch] = values[(size_t) (at + ch)];
+                              m.peakDisplay[ch] = values[(size_t) (at + 2 + ch)];
+                              m.heldPeak[ch] = values[(size_t) (at + 4 + ch)];
+                          }
+                          m.heldPeakDb = values[(size_t) (at + 6)];
+                      });
+    }
+
+    /** How far apart two sets of meter values draw the bars, in device pixels: a bar's value
+        times the meter's inner height and its scale is the bar's height. */
+    float MeterDrift (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        float worst = 0.0f;
+        ForEachMeter (processor.engine,
+                      [&] (const VuMeter& m, int at)
+                      {
+                          const float pixelsPerUnit =
+                              (float) (m.getHeight() - 2) * m.topScale.load (std::memory_order_relaxed);
+                          for (int i = at; i < at + 6; ++i)
+                              worst =
+                                  std::max (worst, std::abs (a[(size_t) i] - b[(size_t) i]) * pixelsPerUnit);
+                      });
+        return worst;
+    }
+
     /** Puts the given values on the view, as if it had computed them. */
     void Show (const ViewValues& values)
     {
@@ -316,6 +379,15 @@ struct GoldenView
     const std::uint32_t* bits;
 };
 
+/** The reference's meter values at the end of a run, as bits (see GoldenRun::Meters). */
+struct GoldenMeters
+{
+    const char* signal;
+    int rate;
+    int mode;
+    std::uint32_t bits[meterValues];
+};
+
 #include "GoldenViews.inc"
 
 float FromBits (std::uint32_t bits)
@@ -330,6 +402,14 @@ std::uint32_t Bits (float value)
     std::uint32_t bits;
     std::memcpy (&bits, &value, sizeof (bits));
     return bits;
+}
+
+std::vector<float> ReferenceMeters (const GoldenMeters& g)
+{
+    std::vector<float> values;
+    for (const auto bits : g.bits)
+        values.push_back (FromBits (bits));
+    return values;
 }
 
 ViewValues ReferenceValues (const GoldenView& g)
@@ -398,12 +478,24 @@ juce::AudioBuffer<float> Signal (const juce::String& name, double rate)
 // within an eighth of a device pixel of the reference's (drawnTolerance), a shift no one can see
 // in a curve redrawn 60 times a second; the reference's values must paint the recorded pixels
 // exactly, and the picture painted from this platform's values may differ from that one by
-// pixelTolerance levels at most. Output, meters and histogram involve no transform and match
-// everywhere.
+// pixelTolerance levels at most. Output and histogram involve no transform and match everywhere.
 #if JUCE_LINUX && (defined(__x86_64__) || defined(_M_X64))
 constexpr bool referencePlatform = true;
 #else
 constexpr bool referencePlatform = false;
+#endif
+
+// The meters' display values pass through the C library's pow and log10. Every Linux system has
+// the same library, so they match bit for bit there; another system's library may round their
+// last bits otherwise, and there the meters' bars must lie within drawnTolerance of the
+// reference's and their readouts must read the same.
+// Text is drawn from the outlines the system's font engine gives: FreeType's on Linux, GDI's on
+// Windows, which differ slightly, so there the pictures are compared with the reference's with
+// the allowance for glyphs below (textAllowance).
+#if JUCE_LINUX
+constexpr bool sameMathsAndFonts = true;
+#else
+constexpr bool sameMathsAndFonts = false;
 #endif
 
 constexpr float drawnTolerance = 1.0f / 8.0f;
@@ -414,29 +506,120 @@ constexpr float drawnTolerance = 1.0f / 8.0f;
 // rasteriser's coverage steps of 1/256 and its rounding add one level.
 constexpr int pixelTolerance = 19;
 
-/** Writes the two tables into a folder, from this platform's runs. */
+// Another font engine's glyphs sit in the same places but their edges and strokes fall a little
+// differently on the pixels: measured against FreeType's, GDI's strokes come out up to 49 levels
+// heavier. A pixel further than pixelTolerance from the reference's is still a glyph's if it lies
+// within the range of the reference's 3 x 3 neighbourhood widened by a quarter of full scale, and
+// the other way round. The dimmest label stands 160 levels above its background, so a glyph cannot
+// appear, vanish or change colour within the allowance.
+constexpr int textAllowance = 64;
+
+/** How a picture compares with the reference's picture under the glyph allowance. */
+struct Comparison
+{
+    int worstLevel = 0; ///< the largest difference of any colour channel
+    int differing = 0; ///< pixels that differ at all
+    int glyphEdges = 0; ///< pixels beyond pixelTolerance that the glyph allowance accepts
+    int failing = 0; ///< pixels beyond both
+};
+
+/** Whether every channel of pixel (x, y) of a lies within the range of b's 3 x 3 neighbourhood
+    around it, widened by the allowance. */
+bool WithinNeighbourhood (const juce::Image::BitmapData& a, const juce::Image::BitmapData& b, int x, int y)
+{
+    const auto* pixel = a.getPixelPointer (x, y);
+
+    for (int c = 0; c < 3; ++c)
+    {
+        int low = 255, high = 0;
+        for (int yy = std::max (0, y - 1); yy <= std::min (b.height - 1, y + 1); ++yy)
+            for (int xx = std::max (0, x - 1); xx <= std::min (b.width - 1, x + 1); ++xx)
+            {
+                const int v = b.getPixelPointer (xx, yy)[c];
+                low = std::min (low, v);
+                high = std::max (high, v);
+            }
+
+        if (pixel[c] < low - textAllowance || pixel[c] > high + textAllowance)
+            return false;
+    }
+
+    return true;
+}
+
+Comparison CompareWithGlyphAllowance (const juce::Image& picture, const juce::Image& reference)
+{
+    const juce::Image::BitmapData a (picture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (reference, juce::Image::BitmapData::readOnly);
+    Comparison result;
+
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+        {
+            int level = 0;
+            for (int c = 0; c < 3; ++c)
+                level = std::max (
+                    level, std::abs ((int) a.getPixelPointer (x, y)[c] - (int) b.getPixelPointer (x, y)[c]));
+
+            result.worstLevel = std::max (result.worstLevel, level);
+            result.differing += level > 0 ? 1 : 0;
+
+            if (level <= pixelTolerance)
+                continue;
+
+            if (WithinNeighbourhood (a, b, x, y) && WithinNeighbourhood (b, a, x, y))
+                ++result.glyphEdges;
+            else
+                ++result.failing;
+        }
+
+    return result;
+}
+
+/** The reference's pictures, painted from its recorded values, for the brief runs at 48 kHz. */
+juce::File ReferencePicture (const char* signal, int rate, int mode)
+{
+    return juce::File (ZELTO_GOLDEN_PICTURES)
+        .getChildFile (juce::String (signal) + "-" + juce::String (rate) + "-" + juce::String (mode)
+                       + ".png");
+}
+
+bool HasReferencePicture (const char* signal, int rate)
+{
+    return juce::String (signal) == "demo-short" && rate == 48000;
+}
+
+juce::Image ReadPicture (const juce::File& file)
+{
+    auto image = juce::ImageFileFormat::loadFrom (file);
+    return image.isValid() ? image.convertedToFormat (juce::Image::ARGB) : image;
+}
+
+std::string Readout (float dB) { return juce::String::formatted ("%+.2f dB", (double) dB).toStdString(); }
+
+/** Writes the tables and the reference's pictures into a folder, from this platform's runs. */
 class TablePrinter
 {
 public:
-    void Add (const char* signal, int rate, int mode, const Digests& d, const ViewValues& view)
+    void Add (const char* signal, int rate, int mode, const Digests& d, const ViewValues& view,
+              const std::vector<float>& meters)
     {
         table << juce::String::formatted (
             "    { \"%s\", %d, %d, { 0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull, 0x%016" PRIx64
             "ull, 0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull } },\n",
             signal, rate, mode, d.output, d.meters, d.view, d.histogram, d.pixels);
 
+        meterRows.add (juce::String::formatted ("    { \"%s\", %d, %d, {", signal, rate, mode)
+                       + Hex (meters, 4) + " } },");
+
         if (view.levels.empty())
             return;
 
         const auto name = "view" + juce::String (rows.size());
         arrays << "const std::uint32_t " << name << "[] {";
-        int column = 0;
-        for (const auto* values : { &view.levels, &view.peaks })
-            for (const float value : *values)
-                arrays << (column++ % 12 == 0 ? "\n    " : " ")
-                       << (Bits (value) == 0 ? juce::String ("0,")
-                                             : juce::String::formatted ("0x%" PRIx32 ",", Bits (value)));
-        arrays << "\n};\n";
+        std::vector<float> values (view.levels);
+        values.insert (values.end(), view.peaks.begin(), view.peaks.end());
+        arrays << Hex (values, 12) << "\n};\n";
         rows.add (juce::String::formatted ("    { \"%s\", %d, %d, %d, ", signal, rate, mode,
                                            (int) view.levels.size())
                   + name + " },");
@@ -451,20 +634,97 @@ public:
                && folder.getChildFile ("GoldenViews.inc")
                       .replaceWithText (header + "// clang-format off\n" + arrays.toString()
                                             + "const GoldenView goldenViews[] {\n"
-                                            + rows.joinIntoString ("\n") + "\n};\n// clang-format on\n",
+                                            + rows.joinIntoString ("\n")
+                                            + "\n};\n\nconst GoldenMeters goldenMeters[] {\n"
+                                            + meterRows.joinIntoString ("\n") + "\n};\n// clang-format on\n",
                                         false, false, "\n");
     }
 
+    static bool WritePicture (const juce::File& folder, const char* signal, int rate, int mode,
+                              const juce::Image& picture)
+    {
+        const auto file =
+            folder.getChildFile ("golden").getChildFile (ReferencePicture (signal, rate, mode).getFileName());
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        return out.openedOk() && juce::PNGImageFormat().writeImageToStream (picture, out);
+    }
+
 private:
+    static juce::String Hex (const std::vector<float>& values, int perLine)
+    {
+        juce::String text;
+        int column = 0;
+        for (const float value : values)
+            text << (column++ % perLine == 0 ? "\n    " : " ")
+                 << (Bits (value) == 0 ? juce::String ("0,")
+                                       : juce::String::formatted ("0x%" PRIx32 ",", Bits (value)));
+        return text;
+    }
+
     juce::MemoryOutputStream table, arrays;
-    juce::StringArray rows;
+    juce::StringArray rows, meterRows;
 };
+
+/** The meters against the reference's: the same bits where the maths library is the same, else
+    bars within drawnTolerance and the same readouts. */
+void CheckMeters (GoldenRun& run, const Digests& d, const Golden& g, const std::string& where)
+{
+    if (sameMathsAndFonts)
+    {
+        EXPECT_EQ (d.meters, g.digests.meters) << "meters, " << where;
+        return;
+    }
+
+    const auto* reference =
+        Find (std::begin (goldenMeters), std::end (goldenMeters), g.signal, g.rate, g.mode);
+    ASSERT_NE (reference, nullptr) << "no meter values recorded for " << where;
+    const auto expected = ReferenceMeters (*reference);
+    const auto meters = run.Meters();
+    const float drift = run.MeterDrift (meters, expected);
+    std::printf ("%s: meters within %.6f px of the reference's\n", where.c_str(), (double) drift);
+    EXPECT_LE (drift, drawnTolerance) << "meter bars, " << where;
+
+    for (int at = valuesPerMeter - 1; at < meterValues; at += valuesPerMeter)
+        EXPECT_EQ (Readout (meters[(size_t) at]), Readout (expected[(size_t) at]))
+            << "held peak readout, " << where;
+}
+
+/** The picture the reference's values paint here against the reference's own picture. */
+void CheckReferencePicture (const juce::Image& referencePicture, const Golden& g, const std::string& where)
+{
+    if (sameMathsAndFonts)
+    {
+        EXPECT_EQ (PixelDigest (referencePicture), g.digests.pixels)
+            << "the reference's values paint other pixels here, " << where;
+
+        if (HasReferencePicture (g.signal, g.rate))
+        {
+            EXPECT_EQ (PixelDigest (ReadPicture (ReferencePicture (g.signal, g.rate, g.mode))),
+                       g.digests.pixels)
+                << "the committed picture is not the recorded one, " << where;
+        }
+        return;
+    }
+
+    if (! HasReferencePicture (g.signal, g.rate))
+        return;
+
+    const auto recorded = ReadPicture (ReferencePicture (g.signal, g.rate, g.mode));
+    ASSERT_TRUE (recorded.isValid()) << "no reference picture for " << where;
+    const auto c = CompareWithGlyphAllowance (referencePicture, recorded);
+    std::printf ("%s: against the reference's picture, pixels within %d levels, %d differ, %d of them "
+                 "glyph edges beyond %d levels, %d beyond the allowance\n",
+                 where.c_str(), c.worstLevel, c.differing, c.glyphEdges, pixelTolerance, c.failing);
+    EXPECT_EQ (c.failing, 0) << "the reference's values paint other pixels here, " << where;
+}
 
 TEST (Golden, EveryModeMeasuresDisplaysAndPassesAsRecorded)
 {
     const auto printFolder = juce::SystemStats::getEnvironmentVariable ("ZELTO_PRINT_GOLDEN", {});
     const bool print = printFolder.isNotEmpty();
     ASSERT_TRUE (! print || referencePlatform) << "the tables are recorded on the reference platform only";
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (printFolder);
 
     // The brief runs (three seconds of the demo at three rates) suit an emulated processor.
     const bool brief = juce::SystemStats::getEnvironmentVariable ("ZELTO_GOLDEN_BRIEF", {}).isNotEmpty();
@@ -499,7 +759,11 @@ TEST (Golden, EveryModeMeasuresDisplaysAndPassesAsRecorded)
 
             if (print)
             {
-                printer.Add (signal, rate, mode, d, view);
+                printer.Add (signal, rate, mode, d, view, run.Meters());
+                if (HasReferencePicture (signal, rate))
+                {
+                    EXPECT_TRUE (TablePrinter::WritePicture (folder, signal, rate, mode, picture));
+                }
                 continue;
             }
 
@@ -508,14 +772,14 @@ TEST (Golden, EveryModeMeasuresDisplaysAndPassesAsRecorded)
             const auto* g = Find (std::begin (golden), std::end (golden), signal, rate, mode);
             ASSERT_NE (g, nullptr) << "no digests recorded for " << where;
             EXPECT_EQ (d.output, g->digests.output) << "output samples, " << where;
-            EXPECT_EQ (d.meters, g->digests.meters) << "meters, " << where;
             EXPECT_EQ (d.histogram, g->digests.histogram) << "histogram, " << where;
+            CheckMeters (run, d, *g, where);
 
             const auto* reference =
                 Find (std::begin (goldenViews), std::end (goldenViews), signal, rate, mode);
             ASSERT_EQ (reference != nullptr, ! view.levels.empty()) << "view values recorded for " << where;
 
-            if (referencePlatform || reference == nullptr)
+            if (referencePlatform)
             {
                 EXPECT_EQ (d.view, g->digests.view) << "view levels and peaks, " << where;
                 EXPECT_EQ (d.pixels, g->digests.pixels) << "painted editor, " << where;
@@ -526,40 +790,54 @@ TEST (Golden, EveryModeMeasuresDisplaysAndPassesAsRecorded)
                     EXPECT_TRUE (view.levels == expected.levels && view.peaks == expected.peaks)
                         << "the recorded view values are not this run's, " << where;
                 }
+                CheckReferencePicture (picture, *g, where);
                 continue;
             }
 
-            // A level of 1 spans the view's inner height, so a level's error times that height is
-            // the drawn error in device pixels.
-            const auto expected = ReferenceValues (*reference);
-            ASSERT_EQ (view.levels.size(), expected.levels.size()) << where;
-            float worst = 0.0f;
-            for (size_t i = 0; i < view.levels.size(); ++i)
-                worst = std::max ({ worst, std::abs (view.levels[i] - expected.levels[i]),
-                                    std::abs (view.peaks[i] - expected.peaks[i]) },
-                                  std::less<float>());
-            const float worstPixels = worst * run.InnerHeight();
+            // The reference's values, meters and view, painted here: the picture the reference
+            // showed, which this platform's own may differ from by pixelTolerance.
+            if (reference != nullptr)
+            {
+                const auto expected = ReferenceValues (*reference);
+                ASSERT_EQ (view.levels.size(), expected.levels.size()) << where;
+                run.Show (expected);
 
-            run.Show (expected);
+                // A level of 1 spans the view's inner height, so a level's error times that
+                // height is the drawn error in device pixels.
+                float worst = 0.0f;
+                for (size_t i = 0; i < view.levels.size(); ++i)
+                    worst = std::max ({ worst, std::abs (view.levels[i] - expected.levels[i]),
+                                        std::abs (view.peaks[i] - expected.peaks[i]) },
+                                      std::less<float>());
+                const float worstPixels = worst * run.InnerHeight();
+                std::printf ("%s: drawn values within %.6f px of the reference's\n", where.c_str(),
+                             (double) worstPixels);
+                EXPECT_LE (worstPixels, drawnTolerance) << "view values, " << where;
+            }
+            else
+            {
+                EXPECT_EQ (d.view, g->digests.view) << "histogram view, " << where;
+            }
+
+            if (const auto* meters =
+                    Find (std::begin (goldenMeters), std::end (goldenMeters), signal, rate, mode))
+                run.ShowMeters (ReferenceMeters (*meters));
+
             const auto referencePicture = run.Paint();
             const int worstLevel = LargestPixelDifference (picture, referencePicture);
-            std::printf ("%s: drawn values within %.6f px of the reference's, pixels within %d level%s, "
-                         "%d of %d pixels differ\n",
-                         where.c_str(), (double) worstPixels, worstLevel, worstLevel == 1 ? "" : "s",
+            std::printf ("%s: painted within %d level%s of the reference's values, %d of %d pixels differ\n",
+                         where.c_str(), worstLevel, worstLevel == 1 ? "" : "s",
                          DifferingPixels (picture, referencePicture),
                          picture.getWidth() * picture.getHeight());
-
-            EXPECT_LE (worstPixels, drawnTolerance) << "view values, " << where;
-            EXPECT_EQ (PixelDigest (referencePicture), g->digests.pixels)
-                << "the reference's values paint other pixels here, " << where;
             EXPECT_LE (worstLevel, pixelTolerance) << "painted editor, " << where;
+            CheckReferencePicture (referencePicture, *g, where);
         }
     }
 
     if (print)
     {
         ASSERT_FALSE (brief) << "the tables hold every run";
-        EXPECT_TRUE (printer.Write (juce::File::getCurrentWorkingDirectory().getChildFile (printFolder)));
+        EXPECT_TRUE (printer.Write (folder));
     }
     else if (! brief)
     {

@@ -19,11 +19,24 @@ juce::String bundlePath;
 
 using juce::AudioChannelSet;
 
+juce::File ModuleFile() { return juce::File (bundlePath).getChildFile (ZELTO_VST3_BINARY); }
+
+/** What a host is given to load: JUCE 7 takes the bundle on Linux, but on Windows only the module
+    file inside it, as hosts found them before bundles. */
+juce::String PathForHosting()
+{
+#if JUCE_WINDOWS
+    return ModuleFile().getFullPathName();
+#else
+    return bundlePath;
+#endif
+}
+
 std::unique_ptr<juce::PluginDescription> Describe()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundlePath);
+    format.findAllTypesForFile (found, PathForHosting());
 
     if (found.size() != 1)
         return nullptr;
@@ -48,7 +61,7 @@ std::unique_ptr<juce::AudioPluginInstance> Load (double rate = 48000.0, int bloc
 TEST (HostLoad, DescribesThePlugIn)
 {
     const auto d = Describe();
-    ASSERT_NE (d, nullptr) << "no single plug-in found in " << bundlePath;
+    ASSERT_NE (d, nullptr) << "no single plug-in found in " << PathForHosting();
 
     EXPECT_EQ (d->name, "Orvanta Zelto Meter");
     EXPECT_EQ (d->manufacturerName, "Orvanta");
@@ -64,14 +77,24 @@ class RawModule : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const auto binary = juce::File (bundlePath).getChildFile (ZELTO_VST3_BINARY).getFullPathName();
+        const auto binary = ModuleFile().getFullPathName();
         ASSERT_TRUE (library.open (binary)) << binary;
 
+        // Each system names the module's entry and exit in its own way.
+#if JUCE_WINDOWS
+        auto entry = (bool (*)()) library.getFunction ("InitDll");
+        exitModule = (bool (*)()) library.getFunction ("ExitDll");
+#else
         auto entry = (bool (*) (void*)) library.getFunction ("ModuleEntry");
         exitModule = (bool (*)()) library.getFunction ("ModuleExit");
+#endif
         auto getFactory = (Steinberg::IPluginFactory * (*) ()) library.getFunction ("GetPluginFactory");
         ASSERT_TRUE (entry != nullptr && exitModule != nullptr && getFactory != nullptr);
+#if JUCE_WINDOWS
+        ASSERT_TRUE (entry());
+#else
         ASSERT_TRUE (entry (library.getNativeHandle()));
+#endif
         factory = getFactory();
         ASSERT_NE (factory, nullptr);
     }
@@ -117,17 +140,17 @@ TEST_F (RawModule, FactoryPublishesTheTwoClasses)
                Steinberg::kResultOk);
     ASSERT_EQ (factory2->countClasses(), 2);
 
+    // The class identifiers as hosts write them down; in memory, Windows keeps the first three
+    // fields in the byte order of a COM GUID.
     struct Expected
     {
         const char* category;
-        unsigned char id[16];
+        Steinberg::TUID id;
     };
 
     const Expected expected[] {
-        { "Audio Module Class",
-          { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 'O', 'r', 'V', 'n', 'Z', 'l', 't', 'o' } },
-        { "Component Controller Class",
-          { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 'O', 'r', 'V', 'n', 'Z', 'l', 't', 'o' } },
+        { "Audio Module Class", INLINE_UID (0xABCDEF01, 0x9182FAEB, 0x4F72566E, 0x5A6C746F) },
+        { "Component Controller Class", INLINE_UID (0xABCDEF01, 0x1234ABCD, 0x4F72566E, 0x5A6C746F) },
     };
 
     for (Steinberg::int32 i = 0; i < 2; ++i)
@@ -219,7 +242,7 @@ TEST (HostLoad, AcceptsOnlyMatchingMonoAndStereoLayouts)
     }
 }
 
-void ExpectBitExactPassThrough (juce::AudioPluginInstance& instance, const AudioChannelSet& set,
+void ExpectBitExactPassThrough (juce::AudioPluginInstance& instance, const AudioChannelSet& set, double rate,
                                 int blockSize)
 {
     juce::AudioProcessor::BusesLayout layout;
@@ -227,7 +250,7 @@ void ExpectBitExactPassThrough (juce::AudioPluginInstance& instance, const Audio
     layout.outputBuses.add (set);
     ASSERT_TRUE (instance.setBusesLayout (layout));
 
-    instance.prepareToPlay (48000.0, blockSize);
+    instance.prepareToPlay (rate, blockSize);
 
     const int channels = set.size();
     std::mt19937 random (1234u + (unsigned) blockSize);
@@ -249,7 +272,8 @@ void ExpectBitExactPassThrough (juce::AudioPluginInstance& instance, const Audio
             ASSERT_EQ (std::memcmp (buffer.getReadPointer (ch), expected.getReadPointer (ch),
                                     sizeof (float) * (size_t) blockSize),
                        0)
-                << set.getDescription() << ", block size " << blockSize << ", channel " << ch;
+                << set.getDescription() << ", " << rate << " Hz, block size " << blockSize << ", channel "
+                << ch;
     }
 
     instance.releaseResources();
@@ -261,8 +285,9 @@ TEST (HostLoad, PassesAudioThroughBitExactly)
     ASSERT_NE (instance, nullptr);
 
     for (const auto& set : { AudioChannelSet::mono(), AudioChannelSet::stereo() })
-        for (const int blockSize : { 1, 13, 64, 512, 4096 })
-            ExpectBitExactPassThrough (*instance, set, blockSize);
+        for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+            for (const int blockSize : { 1, 13, 64, 512, 4096 })
+                ExpectBitExactPassThrough (*instance, set, rate, blockSize);
 }
 
 TEST (HostLoad, SurvivesStateAndProgramCalls)

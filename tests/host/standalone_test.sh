@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # The standalone program on a virtual display: it starts without an audio device, opens its
-# window with the editor, and quits cleanly when asked (SIGINT, as Ctrl+C in a terminal does).
+# window with the editor, draws the first frame that the committed REFERENCE holds, pixel for
+# pixel, and quits cleanly when asked (SIGINT, as Ctrl+C in a terminal does). The Windows
+# program's test compares its own first frame with the same REFERENCE.
 #
-#   standalone_test.sh PROGRAM [EMULATOR...]
+#   standalone_test.sh PROGRAM REFERENCE [EMULATOR...]
 #
-# A program built for another processor runs through the EMULATOR.
+# A program built for another processor runs through the EMULATOR. A machine with an audio input
+# shows that input instead of the first frame without one: the test runs where there is none.
 set -euo pipefail
 
 program="$1"
-shift
+reference="$2"
+shift 2
 emulator=("$@")
+here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 xvfb=""
 app=""
@@ -67,6 +72,22 @@ done
 if [ -z "$shown" ]; then
     echo "no window of at least 700 x 450 appeared (last seen: ${width} x ${height})"
     cat "$work/program.log"
+    exit 1
+fi
+
+# The first frame, once the editor has drawn it (the meter's black instead of the window's grey)
+# and the window has settled.
+id="$(xwininfo -root -tree | grep '"Orvanta Zelto Meter"' | head -n 1 | awk '{print $1}')"
+for _ in $(seq 1 100); do
+    xwd -silent -id "$id" -out "$work/window.xwd"
+    [ "$(python3 "$here/meter_pixels.py" "$work/window.xwd" 28 | cut -d ' ' -f 1)" = drawn ] && break
+    sleep 0.2
+done
+sleep 1
+xwd -silent -id "$id" -out "$work/window.xwd"
+if ! python3 "$here/compare_pictures.py" "$work/window.xwd" "$reference" 0; then
+    ffmpeg -loglevel error -y -i "$work/window.xwd" "$PWD/standalone-first-frame.png" || true
+    echo "the first frame differs from $reference; this one is kept in $PWD/standalone-first-frame.png"
     exit 1
 fi
 

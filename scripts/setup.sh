@@ -45,7 +45,7 @@ arm64_packages=(crossbuild-essential-arm64 qemu-user "${arm64_libraries[@]/%/:ar
 # with dpkg-source to unpack them; GoogleTest is built from Debian's sources of it.
 windows_packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
-    dpkg-dev googletest wine wine64 xvfb xauth x11-apps x11-utils ffmpeg python3
+    dpkg-dev googletest wine wine64 zip xvfb xauth x11-apps x11-utils xdotool ffmpeg python3
 )
 
 # An arm64 machine builds for itself: it needs no cross compiler and no emulator.

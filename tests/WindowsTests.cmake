@@ -73,3 +73,7 @@ add_test(NAME standalone
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/host/standalone_windows_test.sh" "$<TARGET_FILE:OrvantaZeltoMeter_Standalone>"
             "${CMAKE_CURRENT_SOURCE_DIR}/host/standalone-first-frame.png" 19 64)
 set_tests_properties(standalone PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${zeltoWine}")
+
+# The zip a Windows user downloads, and that its binaries need no DLL beside them.
+add_test(NAME windows_zip
+    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/package/windows_zip_test.sh" "${ZELTO_WINDOWS_ZIP}" "${CMAKE_OBJDUMP}")

@@ -37,7 +37,8 @@ export DISPLAY=":$(cat "$work/display")"
 settings_dir="$(winepath -u 'C:\users' 2>/dev/null)/$(id -un)/AppData/Roaming/Orvanta Zelto Meter"
 rm -rf "$settings_dir"
 
-wine "$program" >"$work/program.log" 2>&1 &
+# Wine's own errors go into the program's log, should it fail to start.
+WINEDEBUG=fixme-all wine "$program" >"$work/program.log" 2>&1 &
 app=$!
 
 window_id() {
@@ -60,6 +61,12 @@ done
 
 if [ -z "$shown" ]; then
     echo "no window with the editor drawn in it appeared"
+    if ! kill -0 "$app" 2>/dev/null; then
+        status=0
+        wait "$app" || status=$?
+        app=""
+        echo "the program ended with status $status"
+    fi
     cat "$work/program.log"
     exit 1
 fi

@@ -2,11 +2,6 @@
 # tests whole (the host test, the golden test's brief runs, the standalone program's first frame),
 # not the whole suite again.
 
-# Debian's GoogleTest package holds Linux libraries only: its sources build it for Windows.
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest "${CMAKE_CURRENT_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
-
 # Wine takes Windows paths; the build machine's files are on its drive Z:.
 set(zeltoWineRoot "Z:")
 
@@ -48,23 +43,6 @@ target_compile_definitions(zelto_tests PRIVATE
 zelto_wine_test(unit wine "$<TARGET_FILE:zelto_tests>")
 
 # Loads the built bundle through JUCE's own VST3 hosting, as a host would.
-juce_add_console_app(zelto_host_test PRODUCT_NAME "zelto_host_test")
-target_sources(zelto_host_test PRIVATE host/HostLoadTest.cpp)
-target_compile_definitions(zelto_host_test PRIVATE
-    "ZELTO_VST3_BINARY=\"${ZELTO_VST3_BINARY}\""
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_MODAL_LOOPS_PERMITTED=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0)
-target_link_libraries(zelto_host_test PRIVATE
-    juce::juce_audio_processors
-    juce::juce_recommended_config_flags
-    juce::juce_recommended_warning_flags
-    GTest::gtest)
-target_include_directories(zelto_host_test SYSTEM PRIVATE
-    "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
-add_dependencies(zelto_host_test OrvantaZeltoMeter_VST3)
 zelto_wine_test(host_load wine "$<TARGET_FILE:zelto_host_test>" "${zeltoWineRoot}${ZELTO_VST3_BUNDLE}")
 
 # The standalone program under Wine: its first frame against the Linux program's (within the golden

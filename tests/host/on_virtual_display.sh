@@ -5,23 +5,9 @@
 #   on_virtual_display.sh COMMAND [ARGUMENT...]
 set -euo pipefail
 
-work="$(mktemp -d)"
-xvfb=""
-cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The server picks a free display and writes its number to descriptor 3.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 1 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "the virtual display did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/virtual_session.sh"
+start_display 1280x1024x24
 
 status=0
 "$@" || status=$?

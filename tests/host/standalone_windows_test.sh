@@ -15,24 +15,8 @@ reference="$2"
 tolerance="$3"
 allowance="$4"
 here="$(cd "$(dirname "$0")" && pwd)"
-work="$(mktemp -d)"
-xvfb=""
-app=""
-
-cleanup() {
-    [ -n "$app" ] && kill -KILL "$app" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 1 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(cat "$work/display")"
+. "$here/virtual_session.sh"
+start_display 1280x1024x24
 
 settings_dir="$(winepath -u 'C:\users' 2>/dev/null)/$(id -un)/AppData/Roaming/Orvanta Zelto Meter"
 rm -rf "$settings_dir"
@@ -40,6 +24,7 @@ rm -rf "$settings_dir"
 # Wine's own errors go into the program's log, should it fail to start.
 WINEDEBUG=fixme-all wine "$program" >"$work/program.log" 2>&1 &
 app=$!
+pids+=("$app")
 
 window_id() {
     xwininfo -root -tree 2>/dev/null | grep '"Orvanta Zelto Meter"' | head -n 1 | awk '{print $1}'
@@ -60,24 +45,19 @@ for _ in $(seq 1 300); do
 done
 
 if [ -z "$shown" ]; then
-    echo "no window with the editor drawn in it appeared"
     if ! kill -0 "$app" 2>/dev/null; then
         status=0
         wait "$app" || status=$?
-        app=""
         echo "the program ended with status $status"
     fi
-    cat "$work/program.log"
-    exit 1
+    fail "no window with the editor drawn in it appeared"
 fi
 
 # A frame painted a moment later, when the window has settled.
 sleep 1
 xwd -silent -id "$id" -out "$work/window.xwd"
-python3 "$here/compare_pictures.py" "$work/window.xwd" "$reference" "$tolerance" "$allowance" || {
-    echo "the first frame differs from the Linux program's"
-    exit 1
-}
+python3 "$here/compare_pictures.py" "$work/window.xwd" "$reference" "$tolerance" "$allowance" ||
+    fail "the first frame differs from the Linux program's"
 
 # Closing the window (Alt+F4 to Windows) quits the program.
 xdotool key --window "$id" alt+F4 2>/dev/null
@@ -85,18 +65,9 @@ for _ in $(seq 1 100); do
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1
 done
-if kill -0 "$app" 2>/dev/null; then
-    echo "the program did not quit within 10 s of its window's closing"; cat "$work/program.log"; exit 1
-fi
+kill -0 "$app" 2>/dev/null && fail "the program did not quit within 10 s of its window's closing"
 status=0
 wait "$app" || status=$?
-app=""
-if [ "$status" -ne 0 ]; then
-    echo "the program quit with status $status"; cat "$work/program.log"; exit 1
-fi
-
-if [ ! -f "$settings_dir/Orvanta Zelto Meter.settings" ]; then
-    echo "no settings file in %APPDATA%\\Orvanta Zelto Meter"
-    exit 1
-fi
+[ "$status" -eq 0 ] || fail "the program quit with status $status"
+[ -f "$settings_dir/Orvanta Zelto Meter.settings" ] || fail "no settings file in %APPDATA%\\Orvanta Zelto Meter"
 echo "first frame drawn as on Linux, quit cleanly, settings kept in %APPDATA%"
